@@ -1,0 +1,94 @@
+#include "parameters.h"
+
+#include <cmath>
+#include <numbers>
+
+#include "engine/lifter.h"
+
+namespace corvane {
+
+double GainDbFromValue(double v) { return (v - 0.5) * 40.0; }
+double GainFactorFromValue(double v) { return std::pow(10.0L, GainDbFromValue(v) / 20.0L); }
+double BassCutoffHzFromValue(double v) { return 50.0L * std::exp2(4.0L * v); }
+double TrebleCutoffHzFromValue(double v) { return 2000.0L * std::exp2(4.0L * v); }
+double PhaseWindowFromValue(double v) {
+  return std::numbers::pi_v<long double> / std::exp2(8.0L * (1.0L - v));
+}
+double NodeAmplitudeFromValue(double v, bool isolate) {
+  return isolate ? static_cast<double>(std::pow(10.0L, static_cast<long double>(v)) - 1.0L)
+                 : -2.0 * v;
+}
+
+namespace {
+
+double Identity(double v, bool) { return v; }
+double SwitchValue(double v, bool) { return SwitchOn(static_cast<float>(v)) ? 1.0 : 0.0; }
+double SwitchFrom(double q, bool) { return q > 0.5 ? 1.0 : 0.0; }
+
+double GainTo(double v, bool) { return GainDbFromValue(v); }
+double GainFrom(double db, bool) { return db / 40.0 + 0.5; }
+double BassTo(double v, bool) { return BassCutoffHzFromValue(v); }
+double BassFrom(double hz, bool) { return std::log2(hz / 50.0) / 4.0; }
+double TrebleTo(double v, bool) { return TrebleCutoffHzFromValue(v); }
+double TrebleFrom(double hz, bool) { return std::log2(hz / 2000.0) / 4.0; }
+double PhaseTo(double v, bool) { return PhaseWindowFromValue(v); }
+double PhaseFrom(double rad, bool) { return 1.0 - std::log2(std::numbers::pi / rad) / 8.0; }
+double TrackLowTo(double v, bool) { return TrackLowFrequency(static_cast<float>(v)); }
+double TrackLowFrom(double hz, bool) { return std::log2(hz / 65.4) / 3.0; }
+double TrackRangeTo(double v, bool) { return 3.0 * v + 1.0; }
+double TrackRangeFrom(double octaves, bool) { return (octaves - 1.0) / 3.0; }
+double NodeTo(double v, bool isolate) { return NodeAmplitudeFromValue(v, isolate); }
+double NodeFrom(double a, bool isolate) { return isolate ? std::log10(a + 1.0) : a / -2.0; }
+
+}  // namespace
+
+const std::array<ParameterInfo, kParameterCount> kParameters = {{
+    {kParamMode, "Mode", "rbModeRemove/rbModeIsolate", ParamKind::Switch, 0.0f,
+     "mode", "", SwitchValue, SwitchFrom, "Remove (karaoke)", "Isolate (vocals)"},
+    {kParamGain, "Gain", "rkGain", ParamKind::Continuous, 0.5f,
+     "output gain", "dB", GainTo, GainFrom, "-20 dB", "+20 dB"},
+    {kParamEnableCentre, "EnableCentre", "rbEnableCentre", ParamKind::Switch, 1.0f,
+     "centre stage", "", SwitchValue, SwitchFrom, "off", "on"},
+    {kParamBassCutoff, "BassCutoff", "rkBassCutoff", ParamKind::Continuous, 0.25f,
+     "lower band edge", "Hz", BassTo, BassFrom, "50 Hz", "800 Hz"},
+    {kParamTrebleCutoff, "TrebleCutoff", "rkTrebleCutoff", ParamKind::Continuous, 1.0f,
+     "upper band edge", "Hz", TrebleTo, TrebleFrom, "2000 Hz", "32000 Hz (off)"},
+    {kParamCentreWidth, "CentreWidth", "rkCentreWidth", ParamKind::Continuous, 0.2f,
+     "level tolerance of the centre", "", Identity, Identity,
+     "nothing counts as centre", "widest level tolerance"},
+    {kParamCentreProfile, "CentreProfile", "rkCentreProfile", ParamKind::Continuous, 0.6f,
+     "level tolerance across the band", "", Identity, Identity,
+     "widest at the bass edge", "widest at the treble edge"},
+    {kParamPhaseWindow, "PhaseWindow", "rkPhaseWindow", ParamKind::Continuous, 0.6f,
+     "phase tolerance of the centre", "rad", PhaseTo, PhaseFrom, "pi/256 (tight)", "pi (loose)"},
+    {kParamPhaseProfile, "PhaseProfile", "rkPhaseProfile", ParamKind::Continuous, 0.6f,
+     "phase tolerance across the band", "", Identity, Identity,
+     "widest at the bass edge", "widest at the treble edge"},
+    {kParamEnableLifter, "EnableLifter", "rbEnableLifter", ParamKind::Switch, 0.0f,
+     "pitch-tracking lifter", "", SwitchValue, SwitchFrom, "off", "on"},
+    {kParamTrackLow, "TrackLow", "rkTrackLow", ParamKind::Continuous, 0.5f,
+     "lowest tracked pitch", "Hz", TrackLowTo, TrackLowFrom, "65.4 Hz (C2)", "523.2 Hz (C5)"},
+    {kParamTrackRange, "TrackRange", "rkTrackRange", ParamKind::Continuous, 0.25f,
+     "tracked pitch range", "octaves", TrackRangeTo, TrackRangeFrom, "1 octave", "4 octaves"},
+    {kParamNodeWidth, "NodeWidth", "rkNodeWidth", ParamKind::Continuous, 0.2f,
+     "node width (times 1.5 pitch periods)", "", Identity, Identity,
+     "single-point nodes", "1.5 pitch periods"},
+    {kParamLongNodes, "LongNodes", "rkLongNodes", ParamKind::Continuous, 0.3f,
+     "amplitude of the nodes at 2 and 1.5 periods", "", NodeTo, NodeFrom,
+     "unchanged", "remove: inverted; isolate: +20 dB"},
+    {kParamTrackNode, "TrackNode", "rkTrackNode", ParamKind::Continuous, 0.3f,
+     "amplitude of the node at the pitch period", "", NodeTo, NodeFrom,
+     "unchanged", "remove: inverted; isolate: +20 dB"},
+    {kParamShortNode, "ShortNode", "rkShortNode", ParamKind::Continuous, 0.3f,
+     "amplitude of the node at half a period", "", NodeTo, NodeFrom,
+     "unchanged", "remove: inverted; isolate: +20 dB"},
+}};
+
+const ParameterInfo* FindParameter(std::string_view name) {
+  for (const auto& p : kParameters) {
+    if (name == p.name) return &p;
+  }
+  return nullptr;
+}
+
+}  // namespace corvane

@@ -1,0 +1,75 @@
+// The sixteen parameters of the effect, declared once: index, name, default,
+// kind, and the mapping from the stored 0..1 value to the quantity the engine
+// uses, with its unit and the range of values the editor's knobs produce.
+// The effect, the command line, the editor and the plug-in wrappers all read
+// this table. Any thread: it is constant.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace corvane {
+
+enum class ParamKind : std::uint8_t { Switch, Continuous };
+
+// Indices of the parameters, in table order.
+enum ParamIndex : std::int32_t {
+  kParamMode = 0,
+  kParamGain = 1,
+  kParamEnableCentre = 2,
+  kParamBassCutoff = 3,
+  kParamTrebleCutoff = 4,
+  kParamCentreWidth = 5,
+  kParamCentreProfile = 6,
+  kParamPhaseWindow = 7,
+  kParamPhaseProfile = 8,
+  kParamEnableLifter = 9,
+  kParamTrackLow = 10,
+  kParamTrackRange = 11,
+  kParamNodeWidth = 12,
+  kParamLongNodes = 13,
+  kParamTrackNode = 14,
+  kParamShortNode = 15,
+};
+
+inline constexpr std::int32_t kParameterCount = 16;
+// The base object keeps 32 slots; indices 16..31 are stored but feed nothing.
+inline constexpr std::int32_t kParameterSlots = 32;
+
+struct ParameterInfo {
+  std::int32_t index;
+  const char* name;          // the parameter's name, as hosts and presets see it
+  const char* editorControl; // the editor control bound to it
+  ParamKind kind;
+  float defaultValue;
+  const char* quantity;      // what the engine makes of it
+  const char* unit;          // unit of the engine quantity ("" for plain numbers)
+  // The engine quantity for a stored value; `isolate` matters only for the
+  // node amplitudes, whose rule depends on the mode.
+  double (*toEngine)(double value, bool isolate);
+  // The stored value for an engine quantity (the inverse of toEngine), or
+  // none for quantities that are not invertible (switches).
+  double (*fromEngine)(double quantity, bool isolate);
+  const char* atZero;        // what the value 0 means
+  const char* atOne;         // what the value 1 means
+};
+
+extern const std::array<ParameterInfo, kParameterCount> kParameters;
+
+// Looks a parameter up by its name (exact, case-sensitive); none if unknown.
+const ParameterInfo* FindParameter(std::string_view name);
+
+// A switch is on when its stored value is strictly greater than 0.5.
+inline bool SwitchOn(float value) { return value > 0.5f; }
+
+// The mappings, also used directly by the engine's owner.
+double GainDbFromValue(double v);           // (v - 0.5) * 40
+double GainFactorFromValue(double v);       // 10^(dB / 20)
+double BassCutoffHzFromValue(double v);     // 50 * 2^(4v)
+double TrebleCutoffHzFromValue(double v);   // 2000 * 2^(4v)
+double PhaseWindowFromValue(double v);      // pi / 2^(8(1 - v)) radians
+double NodeAmplitudeFromValue(double v, bool isolate);  // isolate: 10^v - 1; remove: -2v
+
+}  // namespace corvane

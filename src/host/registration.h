@@ -1,0 +1,59 @@
+// The library-wide registration of the one effect class: its identity texts,
+// the effect class and the editor class, and the editor measured for the
+// shell. Filled once at library load, released at unload.
+//
+// Threads: written at load and unload only; read by the exports on the
+// shell's threads.
+#pragma once
+
+#include <string>
+
+#include "host/editor_window.h"
+#include "host/plugin_base.h"
+
+namespace corvane {
+
+// An effect class: constructs one effect object.
+using EffectClass = TDelphiDirectXPluginBase* (*)();
+
+struct TEffectRegistration {
+  std::string Name;
+  std::string Description;
+  std::string HelpFile;
+  std::string PropertiesName;
+  std::string EffectCLSID;      // GUID registry text
+  std::string PropertiesCLSID;  // GUID registry text
+  EffectClass EffectClassRef = nullptr;
+  EditorClass EditorClassRef = nullptr;  // none until the library has an editor
+};
+
+// The message that an export reports when nothing was registered.
+inline constexpr const char* kNotRegisteredMessage = "You have not called RegisterEffect";
+
+// Copies the six texts and stores the two classes; the last call wins.
+void RegisterEffect(const char* name, const char* description, const char* helpFile,
+                    const char* propertiesName, const char* effectCLSID, const char* propertiesCLSID,
+                    EffectClass effectClass, EditorClass editorClass);
+
+const TEffectRegistration& EffectRegistration();
+bool EffectRegistered();
+
+// The registration check of the exports: true when registered; otherwise
+// reports kNotRegisteredMessage to the diagnostic sink and returns false.
+// It never ends the process and never shows a window.
+bool CheckRegistered();
+
+// Library unload: destroys a measured editor that was never handed out and
+// releases the registration (EffectRegistered becomes false).
+void ReleaseRegistration();
+
+// The editor cache of the exports.
+struct EditorCache {
+  TEditorWindow* cachedEditor = nullptr;
+  std::int32_t width = -1;  // -1: not measured yet
+  std::int32_t height = -1;
+  bool handedOut = false;
+};
+EditorCache& TheEditorCache();
+
+}  // namespace corvane
