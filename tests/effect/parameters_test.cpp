@@ -1,0 +1,66 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <set>
+#include <string>
+
+#include "effect/parameters.h"
+
+using namespace corvane;
+
+TEST(ParameterTable, IndicesNamesAndDefaults) {
+  const float defaults[] = {0.0f, 0.5f, 1.0f, 0.25f, 1.0f, 0.2f, 0.6f, 0.6f,
+                            0.6f, 0.0f, 0.5f, 0.25f, 0.2f, 0.3f, 0.3f, 0.3f};
+  std::set<std::string> names;
+  for (int i = 0; i < kParameterCount; ++i) {
+    const ParameterInfo& p = kParameters[i];
+    EXPECT_EQ(p.index, i);
+    EXPECT_EQ(p.defaultValue, defaults[i]) << p.name;
+    EXPECT_TRUE(names.insert(p.name).second) << "duplicate name " << p.name;
+    EXPECT_EQ(FindParameter(p.name), &p);
+  }
+  EXPECT_EQ(FindParameter("gain"), nullptr);  // names are exact
+  EXPECT_EQ(FindParameter(""), nullptr);
+  for (int sw : {kParamMode, kParamEnableCentre, kParamEnableLifter}) {
+    EXPECT_EQ(kParameters[sw].kind, ParamKind::Switch);
+  }
+}
+
+TEST(ParameterTable, MappingsAtTheEndsAndDefaults) {
+  struct Case { int index; double value; bool isolate; double expected; double tolerance; };
+  const double pi = std::numbers::pi;
+  const Case cases[] = {
+      {kParamGain, 0.0, false, -20.0, 1e-12},      {kParamGain, 0.5, false, 0.0, 1e-12},
+      {kParamGain, 1.0, false, 20.0, 1e-12},       {kParamBassCutoff, 0.0, false, 50.0, 1e-9},
+      {kParamBassCutoff, 0.25, false, 100.0, 1e-9}, {kParamBassCutoff, 1.0, false, 800.0, 1e-9},
+      {kParamTrebleCutoff, 0.0, false, 2000.0, 1e-9}, {kParamTrebleCutoff, 1.0, false, 32000.0, 1e-9},
+      {kParamPhaseWindow, 0.0, false, pi / 256, 1e-12}, {kParamPhaseWindow, 0.6, false, 0.341864, 1e-6},
+      {kParamPhaseWindow, 1.0, false, pi, 1e-12},  {kParamTrackLow, 0.0, false, 65.4, 1e-4},
+      {kParamTrackLow, 0.5, false, 184.98, 1e-2},  {kParamTrackLow, 1.0, false, 523.2, 1e-3},
+      {kParamTrackRange, 0.0, false, 1.0, 1e-12},  {kParamTrackRange, 1.0, false, 4.0, 1e-12},
+      {kParamLongNodes, 0.3, false, -0.6, 1e-7},   {kParamLongNodes, 0.3, true, 0.99526, 1e-5},
+      {kParamTrackNode, 1.0, false, -2.0, 1e-12},  {kParamShortNode, 1.0, true, 9.0, 1e-9},
+      {kParamShortNode, 0.0, true, 0.0, 1e-12},    {kParamMode, 0.5, false, 0.0, 0.0},
+      {kParamMode, 0.51, false, 1.0, 0.0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_NEAR(kParameters[c.index].toEngine(c.value, c.isolate), c.expected, c.tolerance)
+        << kParameters[c.index].name << " at " << c.value;
+  }
+  EXPECT_NEAR(GainFactorFromValue(0.0), 0.1, 1e-12);
+  EXPECT_NEAR(GainFactorFromValue(1.0), 10.0, 1e-12);
+  EXPECT_EQ(GainFactorFromValue(0.5), 1.0);
+}
+
+TEST(ParameterTable, FromEngineInvertsToEngine) {
+  for (const ParameterInfo& p : kParameters) {
+    if (p.kind == ParamKind::Switch) continue;
+    for (bool isolate : {false, true}) {
+      for (double v : {0.0, 0.13, 0.5, 0.9, 1.0}) {
+        EXPECT_NEAR(p.fromEngine(p.toEngine(v, isolate), isolate), v, 1e-5)
+            << p.name << " at " << v << (isolate ? " isolate" : " remove");
+      }
+    }
+  }
+}

@@ -1,0 +1,180 @@
+// A shell like any host's: opens the built library at run time and drives
+// the exports in the documented order, checking their results.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <string>
+
+#include "corvane/CorvaneX20.h"
+
+namespace {
+
+// The library's functions, looked up by name.
+struct Library {
+  void* handle = nullptr;
+  decltype(&DelphiDDXSDKVersion) version = nullptr;
+  decltype(&DelphiEffectCLSID) effectClsid = nullptr;
+  decltype(&DelphiPropertiesCLSID) propertiesClsid = nullptr;
+  decltype(&DelphiEffectName) name = nullptr;
+  decltype(&DelphiEffectDesc) desc = nullptr;
+  decltype(&DelphiEffectHelpFile) helpFile = nullptr;
+  decltype(&DelphiPropertiesName) propertiesName = nullptr;
+  decltype(&DelphiCreateEffect) create = nullptr;
+  decltype(&DelphiFreeEffect) free = nullptr;
+  decltype(&DelphiCheckInputFormat) checkFormat = nullptr;
+  decltype(&DelphiSetInputFormat) setFormat = nullptr;
+  decltype(&DelphiSetParameter) setParameter = nullptr;
+  decltype(&DelphiGetParameter) getParameter = nullptr;
+  decltype(&DelphiGetParamsDirty) getDirty = nullptr;
+  decltype(&DelphiSetParamsDirty) setDirty = nullptr;
+  decltype(&DelphiStartTransform) start = nullptr;
+  decltype(&DelphiTransformInPlace) transform = nullptr;
+  decltype(&DelphiStopTransform) stop = nullptr;
+  decltype(&DelphiGetEditorSize) editorSize = nullptr;
+  decltype(&DelphiCreateEditor) createEditor = nullptr;
+  decltype(&DelphiConnectEditor) connectEditor = nullptr;
+  decltype(&DelphiFocusEditor) focusEditor = nullptr;
+  decltype(&DelphiDestroyEditor) destroyEditor = nullptr;
+
+  template <typename F>
+  void Bind(F& f, const char* symbol) {
+    f = reinterpret_cast<F>(dlsym(handle, symbol));
+    ASSERT_NE(f, nullptr) << symbol;
+  }
+};
+
+class Shell : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    const char* path = std::getenv("CORVANE_LIBRARY");
+    ASSERT_NE(path, nullptr) << "CORVANE_LIBRARY names the library to load";
+    lib.handle = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(lib.handle, nullptr) << dlerror();
+    lib.Bind(lib.version, "DelphiDDXSDKVersion");
+    lib.Bind(lib.effectClsid, "DelphiEffectCLSID");
+    lib.Bind(lib.propertiesClsid, "DelphiPropertiesCLSID");
+    lib.Bind(lib.name, "DelphiEffectName");
+    lib.Bind(lib.desc, "DelphiEffectDesc");
+    lib.Bind(lib.helpFile, "DelphiEffectHelpFile");
+    lib.Bind(lib.propertiesName, "DelphiPropertiesName");
+    lib.Bind(lib.create, "DelphiCreateEffect");
+    lib.Bind(lib.free, "DelphiFreeEffect");
+    lib.Bind(lib.checkFormat, "DelphiCheckInputFormat");
+    lib.Bind(lib.setFormat, "DelphiSetInputFormat");
+    lib.Bind(lib.setParameter, "DelphiSetParameter");
+    lib.Bind(lib.getParameter, "DelphiGetParameter");
+    lib.Bind(lib.getDirty, "DelphiGetParamsDirty");
+    lib.Bind(lib.setDirty, "DelphiSetParamsDirty");
+    lib.Bind(lib.start, "DelphiStartTransform");
+    lib.Bind(lib.transform, "DelphiTransformInPlace");
+    lib.Bind(lib.stop, "DelphiStopTransform");
+    lib.Bind(lib.editorSize, "DelphiGetEditorSize");
+    lib.Bind(lib.createEditor, "DelphiCreateEditor");
+    lib.Bind(lib.connectEditor, "DelphiConnectEditor");
+    lib.Bind(lib.focusEditor, "DelphiFocusEditor");
+    lib.Bind(lib.destroyEditor, "DelphiDestroyEditor");
+  }
+  static void TearDownTestSuite() {
+    if (lib.handle != nullptr) dlclose(lib.handle);
+    lib = Library{};
+  }
+  static inline Library lib;
+};
+
+CorvaneWaveFormat Format(int tag, int channels, int rate, int bits) {
+  CorvaneWaveFormat f{};
+  f.wFormatTag = static_cast<uint16_t>(tag);
+  f.nChannels = static_cast<uint16_t>(channels);
+  f.nSamplesPerSec = static_cast<uint32_t>(rate);
+  f.wBitsPerSample = static_cast<uint16_t>(bits);
+  f.nBlockAlign = static_cast<uint16_t>(channels * bits / 8);
+  f.nAvgBytesPerSec = f.nBlockAlign * f.nSamplesPerSec;
+  return f;
+}
+
+}  // namespace
+
+TEST_F(Shell, IdentityQueries) {
+  EXPECT_EQ(lib.version(), 400);
+
+  struct Text { decltype(&DelphiEffectName) fn; const char* full; };
+  for (const Text t : {Text{lib.name, "Corvane"}, Text{lib.desc, "a vocal remover / isolator plug-in"},
+                       Text{lib.helpFile, "Corvane.htm"}, Text{lib.propertiesName, "Corvane_Settings"}}) {
+    const std::string full = t.full;
+    for (int max : {0, 3, static_cast<int>(full.size()), 200}) {
+      char buffer[256];
+      std::memset(buffer, '#', sizeof buffer);
+      EXPECT_EQ(t.fn(buffer, max), 0);
+      const std::size_t n = std::min<std::size_t>(full.size(), max);
+      EXPECT_EQ(std::string(buffer), full.substr(0, n)) << "max " << max;
+      EXPECT_EQ(buffer[n + 1], '#') << "wrote past the terminator";
+    }
+  }
+
+  unsigned char effect[17], page[17];
+  std::memset(effect, 0xEE, sizeof effect);
+  std::memset(page, 0xEE, sizeof page);
+  EXPECT_EQ(lib.effectClsid(effect), 0);
+  EXPECT_EQ(lib.propertiesClsid(page), 0);
+  EXPECT_EQ(effect[16], 0xEE);
+  EXPECT_EQ(page[16], 0xEE);
+  EXPECT_NE(std::memcmp(effect, page, 16), 0);
+  // Freshly generated identifiers: version 4, variant 10xx.
+  for (const unsigned char* g : {effect, page}) {
+    EXPECT_EQ(g[7] >> 4, 4);
+    EXPECT_EQ(g[8] >> 6, 2);
+    EXPECT_GT(std::set<unsigned char>(g, g + 16).size(), 8u);
+  }
+}
+
+TEST_F(Shell, FormatsParametersAndDirtyFlag) {
+  CorvaneEffect e = lib.create();
+  ASSERT_NE(e, nullptr);
+
+  struct Case { int tag, channels, bits; int32_t accepted; };
+  for (const Case c : {Case{1, 2, 16, -1}, Case{3, 2, 32, -1}, Case{1, 1, 16, 0},
+                       Case{1, 2, 24, 0}, Case{3, 2, 16, 0}, Case{1, 3, 16, 0},
+                       Case{1, 0, 16, 0}, Case{0xFFFE, 2, 16, 0}}) {
+    const CorvaneWaveFormat f = Format(c.tag, c.channels, 44100, c.bits);
+    EXPECT_EQ(lib.checkFormat(e, &f), c.accepted) << c.tag << "/" << c.channels << "/" << c.bits;
+  }
+  const CorvaneWaveFormat stereo = Format(3, 2, 44100, 32);
+  EXPECT_EQ(lib.setFormat(e, &stereo), 0);
+
+  const float defaults[] = {0.0f, 0.5f, 1.0f, 0.25f, 1.0f, 0.2f, 0.6f, 0.6f,
+                            0.6f, 0.0f, 0.5f, 0.25f, 0.2f, 0.3f, 0.3f, 0.3f};
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(lib.getParameter(e, i), defaults[i]) << i;
+  EXPECT_EQ(lib.getDirty(e), -1);
+  EXPECT_EQ(lib.setDirty(e, 0), 0);
+  EXPECT_EQ(lib.getDirty(e), 0);
+  EXPECT_EQ(lib.setParameter(e, 0, 0.51f), 0);
+  EXPECT_EQ(lib.getParameter(e, 0), 0.51f);
+  EXPECT_EQ(lib.getDirty(e), -1);
+  EXPECT_EQ(lib.setDirty(e, 5), 0);
+  EXPECT_EQ(lib.getDirty(e), -1);
+  EXPECT_NE(lib.setParameter(e, 32, 1.0f), 0);
+  EXPECT_NE(lib.setParameter(e, -1, 1.0f), 0);
+  EXPECT_EQ(lib.getParameter(e, 99), 0.0f);
+
+  EXPECT_EQ(lib.start(e), 0);
+  float buffer[8] = {};
+  EXPECT_EQ(lib.transform(e, buffer, 4), 0);
+  EXPECT_EQ(lib.stop(e), 0);
+  EXPECT_EQ(lib.destroyEditor(e), 0);
+  EXPECT_EQ(lib.free(e), 0);
+  EXPECT_EQ(lib.free(nullptr), 0);
+}
+
+TEST_F(Shell, NoEditorYetMeansEditorCallsFailCleanly) {
+  int32_t w = -5, h = -5;
+  EXPECT_NE(lib.editorSize(&w, &h), 0);
+  EXPECT_EQ(w, -5);
+  EXPECT_EQ(h, -5);
+  intptr_t window = 0;
+  void* editor = nullptr;
+  EXPECT_NE(lib.createEditor(0, 0, &window, &editor), 0);
+  EXPECT_EQ(editor, nullptr);
+}
