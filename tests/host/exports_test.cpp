@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <new>
+#include <stdexcept>
 
 #include "corvane/CorvaneX20.h"
 #include "effect/corvane.h"
@@ -171,4 +173,36 @@ TEST_F(Exports, NullHandlesAndBadIndicesFailWithoutTouchingMemory) {
   EXPECT_EQ(DelphiGetParameter(e, -5), 0.0f);
   EXPECT_EQ(DelphiCheckInputFormat(e, nullptr), 0);
   DelphiFreeEffect(e);
+}
+
+namespace {
+
+// An effect whose every slot fails.
+class FailingEffect : public TDelphiDirectXPluginBase {
+ public:
+  std::int32_t TransformInPlace(void*, std::int32_t) override { throw std::runtime_error("boom"); }
+  std::int32_t SetInputFormat(const void*) override { throw std::bad_alloc(); }
+  std::int32_t SetParameter(std::int32_t, float) override { throw 42; }
+  float GetParameter(std::int32_t) override { throw std::runtime_error("boom"); }
+  std::int32_t StopTransform() override { throw std::runtime_error("boom"); }
+};
+
+TDelphiDirectXPluginBase* MakeFailingEffect() { return new FailingEffect(); }
+
+}  // namespace
+
+TEST_F(Exports, FailuresInsideSlotsBecomeFailureResults) {
+  RegisterEffect("F", "f", "f", "f", kCorvaneEffectCLSID, kCorvanePropertiesCLSID,
+                 &MakeFailingEffect, nullptr);
+  CorvaneEffect e = DelphiCreateEffect();
+  ASSERT_NE(e, nullptr);
+  const CorvaneWaveFormat f{3, 2, 44100, 0, 8, 32, 0};
+  float buffer[4] = {1, 2, 3, 4};
+  EXPECT_NE(DelphiTransformInPlace(e, buffer, 2), 0);
+  EXPECT_EQ(buffer[0], 1.0f);
+  EXPECT_NE(DelphiSetInputFormat(e, &f), 0);
+  EXPECT_NE(DelphiSetParameter(e, 1, 0.5f), 0);
+  EXPECT_EQ(DelphiGetParameter(e, 1), 0.0f);
+  EXPECT_NE(DelphiStopTransform(e), 0);
+  EXPECT_EQ(DelphiFreeEffect(e), 0);
 }
