@@ -6,23 +6,11 @@
 #include <numbers>
 
 #include "corvane/CorvaneX20.h"
+#include "support/wave_format.h"
 #include "effect/corvane.h"
 #include "effect/parameters.h"
 
 using namespace corvane;
-
-namespace {
-
-CorvaneWaveFormat Format(int tag, int channels, int rate, int bits) {
-  CorvaneWaveFormat f{};
-  f.wFormatTag = static_cast<uint16_t>(tag);
-  f.nChannels = static_cast<uint16_t>(channels);
-  f.nSamplesPerSec = static_cast<uint32_t>(rate);
-  f.wBitsPerSample = static_cast<uint16_t>(bits);
-  return f;
-}
-
-}  // namespace
 
 TEST(Corvane, StartsWithTheDefaultsAndDirty) {
   TCorvane e;
@@ -102,7 +90,7 @@ TEST(Corvane, AcceptsOnlyStereoFloatAndPcm16) {
                         {3, 2, 16, false}, {1, 3, 16, false}, {1, 0, 16, false},
                         {0xFFFE, 2, 16, false}, {0xFFFE, 2, 32, false}};
   for (const Case& c : cases) {
-    const CorvaneWaveFormat f = Format(c.tag, c.channels, 44100, c.bits);
+    const CorvaneWaveFormat f = MakeWaveFormat(c.tag, c.channels, 44100, c.bits);
     EXPECT_EQ(e.CheckInputFormat(&f), c.accepted ? -1 : 0)
         << "tag " << c.tag << " channels " << c.channels << " bits " << c.bits;
   }
@@ -114,7 +102,7 @@ TEST(Corvane, RateSetsFrameAndBlockLength) {
                        Case{50001, 2, 9830}, Case{96000, 2, 9830}, Case{100000, 2, 9830},
                        Case{100001, 4, 19661}, Case{192000, 4, 19661}}) {
     TCorvane e;
-    const CorvaneWaveFormat f = Format(3, 2, c.rate, 32);
+    const CorvaneWaveFormat f = MakeWaveFormat(3, 2, c.rate, 32);
     EXPECT_EQ(e.SetInputFormat(&f), 0);
     EXPECT_EQ(e.SampleRate(), c.rate);
     EXPECT_EQ(e.RateFactor(), c.factor) << c.rate;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "corvane/CorvaneX20.h"
+#include "support/wave_format.h"
 
 namespace {
 
@@ -84,16 +85,6 @@ class Shell : public ::testing::Test {
   static inline Library lib;
 };
 
-CorvaneWaveFormat Format(int tag, int channels, int rate, int bits) {
-  CorvaneWaveFormat f{};
-  f.wFormatTag = static_cast<uint16_t>(tag);
-  f.nChannels = static_cast<uint16_t>(channels);
-  f.nSamplesPerSec = static_cast<uint32_t>(rate);
-  f.wBitsPerSample = static_cast<uint16_t>(bits);
-  f.nBlockAlign = static_cast<uint16_t>(channels * bits / 8);
-  f.nAvgBytesPerSec = f.nBlockAlign * f.nSamplesPerSec;
-  return f;
-}
 
 }  // namespace
 
@@ -138,10 +129,10 @@ TEST_F(Shell, FormatsParametersAndDirtyFlag) {
   for (const Case c : {Case{1, 2, 16, -1}, Case{3, 2, 32, -1}, Case{1, 1, 16, 0},
                        Case{1, 2, 24, 0}, Case{3, 2, 16, 0}, Case{1, 3, 16, 0},
                        Case{1, 0, 16, 0}, Case{0xFFFE, 2, 16, 0}}) {
-    const CorvaneWaveFormat f = Format(c.tag, c.channels, 44100, c.bits);
+    const CorvaneWaveFormat f = MakeWaveFormat(c.tag, c.channels, 44100, c.bits);
     EXPECT_EQ(lib.checkFormat(e, &f), c.accepted) << c.tag << "/" << c.channels << "/" << c.bits;
   }
-  const CorvaneWaveFormat stereo = Format(3, 2, 44100, 32);
+  const CorvaneWaveFormat stereo = MakeWaveFormat(3, 2, 44100, 32);
   EXPECT_EQ(lib.setFormat(e, &stereo), 0);
 
   const float defaults[] = {0.0f, 0.5f, 1.0f, 0.25f, 1.0f, 0.2f, 0.6f, 0.6f,
