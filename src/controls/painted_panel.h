@@ -1,0 +1,62 @@
+// TPaintedPanel: a windowless rounded panel with a diagonal two-colour
+// gradient and fine random texture inside, a border darker at the top and
+// left, and transparent corners. With ShadeInParent the gradient spans the
+// parent's whole area, so neighbouring panels share one gradient.
+#pragma once
+
+#include "platform/ui/bitmap.h"
+#include "platform/ui/graphic_control.h"
+
+namespace corvane::controls {
+
+using platform::TBitmap;
+using platform::TColor;
+using platform::TComponent;
+
+// Adds noise of amplitude a to each of the red, green and blue bytes, in
+// that order: n = Random(a) - a div 2, added only when the byte stays within
+// 0..255. A negative amplitude adds nothing but still draws three numbers.
+// Any thread (it draws from the shared generator).
+TColor AddTextureNoise(TColor c, int a);
+
+// Everything here runs on the window thread.
+class TPaintedPanel : public platform::TGraphicControl {
+ public:
+  explicit TPaintedPanel(TComponent* owner);
+
+  TColor Fill1() const { return fill1_; }
+  void SetFill1(TColor c);
+  TColor Fill2() const { return fill2_; }
+  void SetFill2(TColor c);
+  TColor Border1() const { return border1_; }
+  void SetBorder1(TColor c);
+  TColor Border2() const { return border2_; }
+  void SetBorder2(TColor c);
+  int Rounding() const { return rounding_; }
+  void SetRounding(int v);
+  int Texture() const { return texture_; }
+  void SetTexture(int v);
+  bool ShadeInParent() const { return shadeInParent_; }
+  void SetShadeInParent(bool on);
+
+  void Paint() override;
+  // Draws the panel into its bitmap from the generator's current state.
+  void GeneratePanel();
+  const TBitmap& PanelBitmap() const { return bitmap_; }
+  bool PanelDirty() const { return panelDirty_; }
+
+ private:
+  void MarkDirty();
+
+  TColor fill1_ = 0x00FF00;
+  TColor fill2_ = 0x008000;
+  TColor border1_ = 0x808080;
+  TColor border2_ = 0xE0E0E0;
+  int rounding_ = 10;
+  int texture_ = 4;
+  bool shadeInParent_ = false;
+  TBitmap bitmap_;
+  bool panelDirty_ = true;
+};
+
+}  // namespace corvane::controls

@@ -1,0 +1,167 @@
+#include "platform/ui/canvas.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <utility>
+
+#include "platform/ui/text_renderer.h"
+
+namespace corvane::platform {
+
+TCanvas::TCanvas(TBitmap* target) : target_(target) {}
+
+void TCanvas::Bind(TBitmap* target, TPoint origin, std::optional<TRect> clip) {
+  target_ = target;
+  origin_ = origin;
+  clip_ = clip;
+}
+
+bool TCanvas::Writable(int x, int y, int* tx, int* ty) const {
+  if (!target_) return false;
+  *tx = x + origin_.x;
+  *ty = y + origin_.y;
+  if (*tx < 0 || *ty < 0 || *tx >= target_->Width() || *ty >= target_->Height()) return false;
+  return !clip_ || clip_->Contains(*tx, *ty);
+}
+
+TColor TCanvas::Pixel(int x, int y) const {
+  int tx = 0;
+  int ty = 0;
+  return Writable(x, y, &tx, &ty) ? target_->Pixel(tx, ty) : kNoPixel;
+}
+
+void TCanvas::SetPixel(int x, int y, TColor c) {
+  int tx = 0;
+  int ty = 0;
+  if (Writable(x, y, &tx, &ty)) target_->SetPixel(tx, ty, c);
+}
+
+void TCanvas::FillRect(const TRect& r) {
+  for (int y = r.top; y < r.bottom; ++y) {
+    for (int x = r.left; x < r.right; ++x) SetPixel(x, y, brush_.color);
+  }
+}
+
+void TCanvas::RoundRect(int left, int top, int right, int bottom, int ew, int eh) {
+  if (right < left) std::swap(left, right);
+  if (bottom < top) std::swap(top, bottom);
+  const int w = right - left;
+  const int h = bottom - top;
+  if (w <= 0 || h <= 0) return;
+  ew = std::min(std::max(ew, 0), w);
+  eh = std::min(std::max(eh, 0), h);
+  const bool square = ew <= 1 || eh <= 1;
+  // Pixel (x, y) covers the unit square from (x, y); it belongs to the shape
+  // when its centre lies inside the rounded outline.
+  auto inside = [&](int x, int y) {
+    if (x < left || x >= right || y < top || y >= bottom) return false;
+    if (square) return true;
+    const double px = x + 0.5;
+    const double py = y + 0.5;
+    const double rx = ew / 2.0;
+    const double ry = eh / 2.0;
+    double cx = 0;
+    double cy = 0;
+    if (px < left + rx) {
+      cx = left + rx;
+    } else if (px > right - rx) {
+      cx = right - rx;
+    } else {
+      return true;
+    }
+    if (py < top + ry) {
+      cy = top + ry;
+    } else if (py > bottom - ry) {
+      cy = bottom - ry;
+    } else {
+      return true;
+    }
+    const double dx = (px - cx) / rx;
+    const double dy = (py - cy) / ry;
+    return dx * dx + dy * dy <= 1.0;
+  };
+  for (int y = top; y < bottom; ++y) {
+    for (int x = left; x < right; ++x) {
+      if (!inside(x, y)) continue;
+      const bool edge = !inside(x - 1, y) || !inside(x + 1, y) || !inside(x, y - 1) || !inside(x, y + 1);
+      if (edge) {
+        SetPixel(x, y, pen_.color);
+      } else if (brush_.style == TBrushStyle::Solid) {
+        SetPixel(x, y, brush_.color);
+      }
+    }
+  }
+}
+
+void TCanvas::Polyline(const std::vector<TPoint>& points) {
+  long step = 0;
+  auto plot = [&](int x, int y) {
+    if (pen_.style == TPenStyle::Solid || step % 2 == 0) SetPixel(x, y, pen_.color);
+    ++step;
+  };
+  for (std::size_t i = 0; i + 1 < points.size(); ++i) {
+    int x0 = points[i].x;
+    int y0 = points[i].y;
+    const int x1 = points[i + 1].x;
+    const int y1 = points[i + 1].y;
+    const int dx = std::abs(x1 - x0);
+    const int dy = -std::abs(y1 - y0);
+    const int sx = x0 < x1 ? 1 : -1;
+    const int sy = y0 < y1 ? 1 : -1;
+    int err = dx + dy;
+    while (x0 != x1 || y0 != y1) {
+      plot(x0, y0);
+      const int e2 = 2 * err;
+      if (e2 >= dy) {
+        err += dy;
+        x0 += sx;
+      }
+      if (e2 <= dx) {
+        err += dx;
+        y0 += sy;
+      }
+    }
+  }
+}
+
+void TCanvas::Draw(int x, int y, const TBitmap& bitmap) {
+  const bool transparent = bitmap.Transparent();
+  const TColor key = bitmap.TransparentColor();
+  for (int by = 0; by < bitmap.Height(); ++by) {
+    for (int bx = 0; bx < bitmap.Width(); ++bx) {
+      const TColor c = bitmap.Pixel(bx, by);
+      if (transparent && c == key) continue;
+      SetPixel(x + bx, y + by, c);
+    }
+  }
+}
+
+void TCanvas::StretchDraw(const TRect& r, const TBitmap& bitmap) {
+  if (r.Empty() || bitmap.Width() <= 0 || bitmap.Height() <= 0) return;
+  const bool transparent = bitmap.Transparent();
+  const TColor key = bitmap.TransparentColor();
+  const long long w = r.Width();
+  const long long h = r.Height();
+  for (int y = 0; y < h; ++y) {
+    const int by = static_cast<int>(y * bitmap.Height() / h);
+    for (int x = 0; x < w; ++x) {
+      const int bx = static_cast<int>(x * bitmap.Width() / w);
+      const TColor c = bitmap.Pixel(bx, by);
+      if (transparent && c == key) continue;
+      SetPixel(r.left + x, r.top + y, c);
+    }
+  }
+}
+
+TTextExtent TCanvas::TextExtent(std::string_view text) const { return MeasureText(font_, text); }
+
+void TCanvas::TextOut(int x, int y, std::string_view text) {
+  if (brush_.style == TBrushStyle::Solid) {
+    const TTextExtent e = TextExtent(text);
+    FillRect({x, y, x + e.width, y + e.height});
+  }
+  const TColor colour = font_.color;
+  RasteriseText(font_, text, [&](int px, int py) { SetPixel(x + px, y + py, colour); });
+}
+
+}  // namespace corvane::platform

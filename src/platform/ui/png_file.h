@@ -1,0 +1,19 @@
+// Saving bitmaps as PNG files (8-bit RGB) for tests and for people to look
+// at, and reading them back for comparisons.
+#pragma once
+
+#include <string>
+
+#include "platform/ui/bitmap.h"
+
+namespace corvane::platform {
+
+// Writes the bitmap; false when the file cannot be written. Any thread.
+bool SavePng(const TBitmap& bitmap, const std::string& path);
+
+// Reads an 8-bit RGB or RGBA PNG (alpha dropped) into the bitmap; false
+// and the bitmap left alone when the file is missing or of another kind.
+// Any thread.
+bool LoadPng(const std::string& path, TBitmap& bitmap);
+
+}  // namespace corvane::platform
