@@ -127,7 +127,8 @@ class TRubberKnob : public platform::TGraphicControl {
   void InvalidatePicture();
 
   void BuildPicture();
-  void DrawLabel(TPoint anchor, const std::string& text, int nudge, float dirX, float dirY);
+  // Virtual so that tests can watch where BuildPicture puts each label.
+  virtual void DrawLabel(TPoint anchor, const std::string& text, int nudge, float dirX, float dirY);
   void CompositeBody();
   void DrawTick(TPoint p, const std::array<TColor, 4>& colours);
   // A full tick's 2 x 2 colours (top-left, top-right, bottom-left,
@@ -136,6 +137,7 @@ class TRubberKnob : public platform::TGraphicControl {
 
   // --- Internal state, read-only ---
   const TBitmap& Picture() const { return picture_; }
+  TBitmap& Picture() { return picture_; }
   bool PictureValid() const { return pictureValid_; }
   bool Dragging() const { return dragging_; }
   int CentreX() const { return centreX_; }
