@@ -117,8 +117,7 @@ controls::TRubberKnob* MakeKnob(TSurface& surface, const Faces& f, int left, int
   return knob;
 }
 
-bool Knobs(const Faces& unusedFaces) {
-  (void)unusedFaces;
+bool Knobs() {
   TSurface surface(nullptr, 4 * 100 + 10, 2 * 92 + 10);
   surface.SetColor(0x007A00);
   const Faces f = MakeFaces(surface);
@@ -244,7 +243,7 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(gDir, ec);
   platform::SetRandomState(0);
   bool ok = true;
-  ok = Knobs({}) && ok;
+  ok = Knobs() && ok;
   ok = KnobScales() && ok;
   ok = LedButtons() && ok;
   ok = Metal() && ok;
