@@ -78,7 +78,6 @@ class TCanvas {
 
  private:
   bool Writable(int x, int y, int* tx, int* ty) const;
-  void Plot(int x, int y, TColor c) { SetPixel(x, y, c); }
 
   TBitmap* target_ = nullptr;
   TPoint origin_{};

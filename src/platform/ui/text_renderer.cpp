@@ -155,10 +155,29 @@ std::string FamilyFor(const std::string& name) {
   return name;
 }
 
+// Fontconfig, set up at the first look-up and released at exit.
+class Fontconfig {
+ public:
+  static Fontconfig& Instance() {
+    static Fontconfig instance;
+    return instance;
+  }
+  std::mutex& Lock() { return mutex_; }
+  bool Ready() const { return ready_; }
+
+ private:
+  Fontconfig() : ready_(FcInit() == FcTrue) {}
+  ~Fontconfig() {
+    if (ready_) FcFini();
+  }
+  std::mutex mutex_;
+  bool ready_;
+};
+
 std::string FontFileFor(const std::string& name, bool bold) {
-  static std::mutex fcMutex;
-  std::lock_guard<std::mutex> guard(fcMutex);
-  if (!FcInit()) return {};
+  Fontconfig& fc = Fontconfig::Instance();
+  std::lock_guard<std::mutex> guard(fc.Lock());
+  if (!fc.Ready()) return {};
   FcPattern* pattern = FcPatternCreate();
   const std::string family = FamilyFor(name);
   FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
