@@ -1,0 +1,103 @@
+// TSpectralCore: the centre-channel stage of the engine. Given the left and
+// right spectra of one frame it decides for every bin inside the band
+// whether the bin sits in the centre of the stereo image (both channels at
+// nearly the same level and phase) and then, in Remove mode, takes the
+// common part out of centre bins, or, in Isolate mode, keeps only the common
+// part of centre bins. The lifter stage runs between detection and
+// application. With the lifter on in Remove mode, bins below the lowest
+// tracked pitch are put back as they entered.
+//
+// The core owns its per-bin tables, sized once for the largest frame length
+// so that no frame allocates; only the lifter envelope grows, the first time
+// the lifter runs at a frame length.
+//
+// Threads: the audio thread (inside the block processor). BinPhase and
+// PhaseDistance are pure and may be called from any thread.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "engine/spectral_settings.h"
+
+namespace corvane {
+
+// Phase of a bin in (-pi, pi]; a real part below 1e-20 in magnitude counts
+// as +1e-20, so silence and purely imaginary bins get a defined phase.
+float BinPhase(float aRe, float aIm);
+
+// Distance of two phases in 0..1: |a - b| reduced by whole multiples of pi
+// (not 2 pi) into (0, pi], then divided by pi, all in float. A difference of
+// exactly pi gives 1, one slightly above pi a value near 0. Non-finite input
+// gives NaN, which fails every threshold.
+float PhaseDistance(float aPhaseA, float aPhaseB);
+
+class TSpectralCore {
+ public:
+  // The largest frame length the tables hold.
+  static constexpr std::int32_t kMaxFrameLength = 16384;
+  static constexpr std::int32_t kBins = kMaxFrameLength + 1;
+
+  TSpectralCore();
+  TSpectralCore(const TSpectralCore&) = delete;
+  TSpectralCore& operator=(const TSpectralCore&) = delete;
+
+  // Processes one frame. aLeft and aRight hold the packed forward RealFFT of
+  // a frame of aN samples (aN floats each, room for aN + 2); both are
+  // modified in place and come back packed. aSettings is the frame's one
+  // snapshot of the parameters; aSampleRate gives bin j the frequency
+  // j * aSampleRate / aN. A frame length that is not a power of two between
+  // 4 and kMaxFrameLength leaves the spectra untouched.
+  void ProcessSpectrum(float* aLeft, float* aRight, std::int32_t aN,
+                       const SpectralSettings& aSettings, float aSampleRate);
+
+  // Rebuilds WidthCurve and PhaseCurve when the frame length, a profile, a
+  // cut-off or the sample rate differs from the last build. When the band
+  // is narrower than 1 Hz the curves keep their values.
+  void UpdateProfileCurves(std::int32_t aN, const SpectralSettings& aSettings, float aSampleRate);
+
+  std::span<const float> WidthCurve() const { return widthCurve_; }
+  std::span<const float> PhaseCurve() const { return phaseCurve_; }
+  // Per-bin results of the last frame (bins outside the band keep stale
+  // gains).
+  std::span<const std::uint8_t> CentreFlag() const { return centreFlag_; }
+  std::span<const float> LeftGain() const { return leftGain_; }
+  std::span<const float> RightGain() const { return rightGain_; }
+  // Number of times the curves were built.
+  std::uint64_t CurveBuilds() const { return curveBuilds_; }
+  // The lifter's envelope: none until the lifter first runs, then N + 4
+  // values for the largest N it ran at.
+  std::int32_t LifterEnvelopeLength() const { return envelopeLength_; }
+
+ private:
+  struct CurveKey {
+    std::int32_t frameLength = -1;
+    float centreProfile = -1.0f;
+    float phaseProfile = -1.0f;
+    float bassHz = 0.0f;
+    float trebleHz = 0.0f;
+    float sampleRate = 0.0f;
+  };
+
+  void DetectBin(std::int32_t j, float aFrequency, const float* left, const float* right,
+                 const SpectralSettings& s);
+  void SaveBin(std::int32_t j, const float* left, const float* right);
+  void RestoreBin(std::int32_t j, float* left, float* right) const;
+  void GrowEnvelope(std::int32_t aN);
+
+  CurveKey key_;
+  std::uint64_t curveBuilds_ = 0;
+  std::vector<float> widthCurve_;
+  std::vector<float> phaseCurve_;
+  std::vector<std::uint8_t> centreFlag_;
+  std::vector<float> leftGain_;
+  std::vector<float> rightGain_;
+  std::vector<float> savedLeft_;
+  std::vector<float> savedRight_;
+  std::unique_ptr<float[]> envelope_;
+  std::int32_t envelopeLength_ = 0;
+};
+
+}  // namespace corvane
