@@ -1,5 +1,7 @@
 #include "corvane.h"
 
+#include <algorithm>
+
 #include "effect/parameters.h"
 #include "engine/lifter.h"
 #include "host/registration.h"
@@ -31,6 +33,9 @@ TDelphiDirectXPluginBase* TCorvane::Create() { return new TCorvane(); }
 std::int32_t TCorvane::SetInputFormat(const void* format) {
   platform::ApplyFloatingPointMask();
   const std::int32_t result = TDelphiDirectXPluginBase::SetInputFormat(format);
+  // wBitsPerSample, little-endian at byte 14 of the format record.
+  const auto* bytes = static_cast<const unsigned char*>(format);
+  bitsPerSample_ = bytes[14] | (bytes[15] << 8);
   ConfigureForRate();
   return result;
 }
@@ -42,10 +47,83 @@ std::int32_t TCorvane::SetParameter(std::int32_t index, float value) {
   return result;
 }
 
-std::int32_t TCorvane::StopTransform() { return 0; }
-
-std::int32_t TCorvane::TransformInPlace(void*, std::int32_t) {
+std::int32_t TCorvane::StopTransform() {
   platform::ApplyFloatingPointMask();
+  transformMode_ = kModeUndecided;
+  processor_.Channel().Clear();
+  return 0;
+}
+
+bool TCorvane::FormatConvertible() const {
+  if (Channels() <= 0) return false;
+  const std::uint8_t kind = SampleKind();
+  if (kind == kSamplePcm16 || kind == kSampleFloat32) return true;
+  // Any other kind is converted as 32-bit float samples.
+  return bitsPerSample_ >= 32;
+}
+
+void TCorvane::DecideMode(std::int32_t frames) {
+  if (frames > blockLength_) {
+    transformMode_ = kModeDirect;
+  } else {
+    inputBlock_.EnsureCapacity(blockLength_);
+    inputBlock_.SetLength(0);
+    outputBlock_.SetLength(blockLength_);
+    outputBlock_.Clear();
+    transformMode_ = kModeReblocking;
+  }
+  activeBlockLength_ = blockLength_;
+}
+
+// Appends the work buffer to the input block and replaces it by the same
+// stretch of the previous processed block; every full block is processed
+// and becomes the next output block.
+void TCorvane::Reblock() {
+  const std::int32_t length = workBuffer_.Length();
+  std::int32_t pos = 0;
+  while (pos < length) {
+    const std::int32_t filled = inputBlock_.Length();
+    if (filled < blockLength_) {
+      const std::int32_t n = std::min(length - pos, blockLength_ - filled);
+      inputBlock_.LoadFrom(workBuffer_, pos, n, filled, true);
+      workBuffer_.LoadFrom(outputBlock_, filled, n, pos, false);
+      pos += n;
+    }
+    if (inputBlock_.Length() >= blockLength_) {
+      processor_.ProcessBlock(inputBlock_, *this, FrameLength(), static_cast<float>(SampleRate()));
+      outputBlock_.LoadFrom(inputBlock_, 0, blockLength_, 0, false);
+      inputBlock_.SetLength(0);
+    }
+  }
+}
+
+std::int32_t TCorvane::TransformInPlace(void* buffer, std::int32_t frames) {
+  platform::ApplyFloatingPointMask();
+  if (busy_.test_and_set(std::memory_order_acquire)) return 0;
+  struct ClearBusy {
+    std::atomic_flag& flag;
+    ~ClearBusy() { flag.clear(std::memory_order_release); }
+  } clearBusy{busy_};
+
+  if (!FormatConvertible() || (buffer == nullptr && frames > 0)) return 0;
+  const std::uint8_t kind = SampleKind();
+  const std::int32_t channels = Channels();
+  workBuffer_.LoadFromInterleaved(buffer, kind, channels, frames, true);
+
+  // A new sample rate while running: the history and the block buffers
+  // belong to the old rate, so the stream starts afresh as after a stop.
+  if (transformMode_ != kModeUndecided && activeBlockLength_ != blockLength_) {
+    processor_.Channel().Clear();
+    transformMode_ = kModeUndecided;
+  }
+  if (transformMode_ == kModeUndecided) DecideMode(workBuffer_.Length());
+
+  if (transformMode_ == kModeDirect) {
+    processor_.ProcessBlock(workBuffer_, *this, FrameLength(), static_cast<float>(SampleRate()));
+  } else {
+    Reblock();
+  }
+  workBuffer_.StoreToInterleaved(buffer, kind, channels, frames);
   return 0;
 }
 
@@ -69,6 +147,8 @@ void TCorvane::ConfigureForRate() {
   const std::int32_t rate = SampleRate();
   rateFactor_ = rate > 100000 ? 4 : rate > 50000 ? 2 : 1;
   blockLength_ = platform::RoundToInt(rateFactor_ * 4915.2);
+  processor_.Channel().SetStereo(true);
+  processor_.Channel().SetFrameSize(FrameLength());
 }
 
 SpectralSettings TCorvane::ReadSpectralSettings() const {

@@ -3,15 +3,25 @@
 // stereo 32-bit float and 16-bit PCM at any rate, sizes its frames and
 // blocks from the sample rate, and processes the shell's buffers in place.
 //
+// The transform either hands each buffer whole to the block processor
+// (direct mode, chosen when the first buffer after a stop is longer than
+// BlockLength) or re-blocks the stream into blocks of exactly BlockLength
+// frames with one block of latency (re-blocking mode). The output is the
+// processed input delayed by 1280 x RateFactor frames, plus BlockLength in
+// the re-blocking mode, however the shell cuts its buffers.
+//
 // Threads: SetParameter on the shell's thread; the switch accessors and the
 // parameter reads on any thread; SetInputFormat and StopTransform on the
 // shell's thread while no transform runs; TransformInPlace on the audio
-// thread.
+// thread (a second call arriving while one runs, nested or from another
+// thread, is turned away).
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 
+#include "engine/block_processor.h"
+#include "engine/smart_buffer.h"
 #include "engine/spectral_settings.h"
 #include "host/plugin_base.h"
 
@@ -29,10 +39,29 @@ class TCorvane : public TDelphiDirectXPluginBase, public SettingsSource {
   // The registered effect class.
   static TDelphiDirectXPluginBase* Create();
 
+  // Shell thread, no transform running. Also records the sample width, so
+  // that a format whose samples are narrower than the conversion reads is
+  // never converted.
   std::int32_t SetInputFormat(const void* format) override;
   std::int32_t SetParameter(std::int32_t index, float value) override;
+  // Shell thread, no transform running: the next buffer chooses the mode
+  // again and the stream starts from silence.
   std::int32_t StopTransform() override;
+  // Audio thread. Processes `frames` interleaved frames of the input format
+  // in place; always returns 0. A call that arrives while another runs
+  // returns at once and leaves its buffer untouched, as does a format that
+  // cannot be converted safely (no channels, or samples narrower than 32
+  // bits that are not 16-bit PCM). After the first buffers it allocates
+  // nothing, takes no lock and does no I/O.
   std::int32_t TransformInPlace(void* buffer, std::int32_t frames) override;
+
+  // The transform's state, for the shell's own bookkeeping and for tests.
+  enum Mode : std::uint8_t { kModeUndecided = 0, kModeDirect = 1, kModeReblocking = 2 };
+  Mode TransformMode() const { return transformMode_; }
+  const tSmartBuffer& WorkBuffer() const { return workBuffer_; }
+  const tSmartBuffer& InputBlock() const { return inputBlock_; }
+  const tSmartBuffer& OutputBlock() const { return outputBlock_; }
+  const TBlockProcessor& Processor() const { return processor_; }
 
   // Switch accessors: a switch reads on above 0.5; the writers store exactly
   // 1.0 or 0.0 through SetParamValue (dirty, no editor notice).
@@ -48,7 +77,9 @@ class TCorvane : public TDelphiDirectXPluginBase, public SettingsSource {
   float BassCutoffHz() const { return bassCutoffHz_.load(std::memory_order_relaxed); }
   float TrebleCutoffHz() const { return trebleCutoffHz_.load(std::memory_order_relaxed); }
 
-  // Sets RateFactor and BlockLength from the sample rate.
+  // Sets RateFactor and BlockLength from the sample rate and sizes the
+  // engine's frames (stereo, 4096 x RateFactor). The block buffers follow at
+  // the next transform. Shell thread, no transform running.
   void ConfigureForRate();
   std::int32_t RateFactor() const { return rateFactor_; }
   std::int32_t BlockLength() const { return blockLength_; }
@@ -59,10 +90,26 @@ class TCorvane : public TDelphiDirectXPluginBase, public SettingsSource {
   float ReadOutputGain() const override;
 
  private:
+  // Chooses the mode for a stream that starts with this buffer and sizes
+  // the block buffers.
+  void DecideMode(std::int32_t frames);
+  void Reblock();
+  bool FormatConvertible() const;
+
   std::atomic<float> bassCutoffHz_{0.0f};
   std::atomic<float> trebleCutoffHz_{0.0f};
   std::int32_t rateFactor_ = 1;
   std::int32_t blockLength_ = 4915;
+  std::int32_t bitsPerSample_ = 0;
+
+  TBlockProcessor processor_;
+  tSmartBuffer workBuffer_{true, 8192};
+  tSmartBuffer inputBlock_{true, 4915};
+  tSmartBuffer outputBlock_{true, 4915};
+  Mode transformMode_ = kModeUndecided;
+  // The BlockLength the current mode was chosen with.
+  std::int32_t activeBlockLength_ = 0;
+  std::atomic_flag busy_;
 };
 
 // Registers TCorvane as the library's effect (library load).
