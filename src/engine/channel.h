@@ -40,9 +40,9 @@ class TChannel {
 
   // Sets the frame length and the derived lengths; grows Work to N + 4 and
   // the tails to N when they are smaller (a grown buffer starts silent) and
-  // sets their lengths to N + 2, N and N. The lengths are set before the
-  // buffers grow, so if growing fails the checks keep every access inside
-  // the buffers.
+  // sets their lengths to N + 2, N and N. The frame length is recorded
+  // before the buffers grow; if growing fails (the failure propagates), the
+  // checks keep every later access inside the buffers.
   void SetFrameSize(std::int32_t aN);
   // Switches Work and both tails to the layout; a buffer whose layout
   // changes loses its contents.

@@ -12,6 +12,7 @@
 
 #include "effect/corvane.h"
 #include "effect/parameters.h"
+#include "support/wave_format.h"
 
 using namespace corvane;
 
@@ -21,35 +22,16 @@ namespace {
 // full scale.
 constexpr float kRoundTrip = 4e-6f;
 
-// A WAVEFORMATEX record: tag, channels, rate, bytes per second, block
-// alignment, bits per sample, extra size.
-std::array<unsigned char, 18> Format(std::uint16_t tag, std::uint16_t channels,
-                                     std::uint32_t rate, std::uint16_t bits) {
-  std::array<unsigned char, 18> f{};
-  const auto put16 = [&](int at, std::uint16_t v) {
-    f[at] = static_cast<unsigned char>(v);
-    f[at + 1] = static_cast<unsigned char>(v >> 8);
-  };
-  const auto put32 = [&](int at, std::uint32_t v) {
-    put16(at, static_cast<std::uint16_t>(v));
-    put16(at + 2, static_cast<std::uint16_t>(v >> 16));
-  };
-  const std::uint16_t align = static_cast<std::uint16_t>(channels * bits / 8);
-  put16(0, tag);
-  put16(2, channels);
-  put32(4, rate);
-  put32(8, rate * align);
-  put16(12, align);
-  put16(14, bits);
-  return f;
+// Sets the input format as a shell would, unchecked.
+void SetFormat(TCorvane& effect, int tag, int channels, int rate, int bits) {
+  const CorvaneWaveFormat format = MakeWaveFormat(tag, channels, rate, bits);
+  effect.SetInputFormat(&format);
 }
 
-constexpr std::uint16_t kTagPcm = 1;
-constexpr std::uint16_t kTagFloat = 3;
+constexpr int kTagPcm = CORVANE_WAVE_FORMAT_PCM;
+constexpr int kTagFloat = CORVANE_WAVE_FORMAT_IEEE_FLOAT;
 
-void SetFloatStereo(TCorvane& effect, std::uint32_t rate) {
-  effect.SetInputFormat(Format(kTagFloat, 2, rate, 32).data());
-}
+void SetFloatStereo(TCorvane& effect, int rate) { SetFormat(effect, kTagFloat, 2, rate, 32); }
 
 void StagesOff(TCorvane& effect) {
   effect.SetCentreEnabled(false);
@@ -136,7 +118,7 @@ double Rms(const std::vector<float>& v, std::size_t fromFrame, int channel) {
 
 struct DelayCase {
   const char* name;
-  std::uint32_t rate;
+  int rate;
   std::function<Lengths(std::int32_t blockLength)> lengths;
   bool direct;
 };
@@ -147,7 +129,7 @@ class TransformDelay : public ::testing::TestWithParam<DelayCase> {};
 
 std::vector<DelayCase> DelayCases() {
   std::vector<DelayCase> cases;
-  const std::pair<std::uint32_t, const char*> rates[] = {{44100, "44k"}, {96000, "96k"}, {192000, "192k"}};
+  const std::pair<int, const char*> rates[] = {{44100, "44k"}, {96000, "96k"}, {192000, "192k"}};
   static std::vector<std::string> names;  // keeps the case names alive
   names.reserve(64);
   for (const auto& [rate, rateName] : rates) {
@@ -222,8 +204,11 @@ TEST(Transform, CentreIsRemovedOrIsolatedEndToEndInBothSampleFormats) {
     for (const Case& c : cases) {
       SCOPED_TRACE(testing::Message() << c.name << (pcm16 ? " 16-bit" : " float"));
       TCorvane effect;
-      effect.SetInputFormat(pcm16 ? Format(kTagPcm, 2, 44100, 16).data()
-                                  : Format(kTagFloat, 2, 44100, 32).data());
+      if (pcm16) {
+        SetFormat(effect, kTagPcm, 2, 44100, 16);
+      } else {
+        SetFloatStereo(effect, 44100);
+      }
       effect.SetIsolateMode(c.isolate);
       const std::vector<float> in = Tones(30000, c.rightToo);
       std::vector<float> out;
@@ -257,7 +242,7 @@ TEST(Transform, SixteenBitBuffersComeBackDelayedWithinOneStep) {
   // Read at 1/32768 and written at 32767: a sample s comes back as
   // round(s * 32767 / 32768), give or take the transforms' rounding.
   TCorvane effect;
-  effect.SetInputFormat(Format(kTagPcm, 2, 44100, 16).data());
+  SetFormat(effect, kTagPcm, 2, 44100, 16);
   StagesOff(effect);
   std::mt19937 gen(3);
   std::uniform_int_distribution<int> dist(-32768, 32767);
@@ -331,7 +316,7 @@ TEST(Transform, SampleRateChangeWhileRunningRestartsTheStream) {
   // no unprocessed input comes through.
   struct Case {
     const char* name;
-    std::uint32_t from, to;
+    int from, to;
     Lengths before, after;
   };
   const Case cases[] = {
@@ -359,7 +344,7 @@ TEST(Transform, SampleRateChangeWhileRunningRestartsTheStream) {
 TEST(Transform, FormatsThatCannotBeConvertedSafelyLeaveTheBufferUntouched) {
   struct Case {
     const char* name;
-    std::uint16_t tag, channels, bits;
+    int tag, channels, bits;
   };
   const Case cases[] = {
       {"Pcm8", kTagPcm, 2, 8},
@@ -371,7 +356,7 @@ TEST(Transform, FormatsThatCannotBeConvertedSafelyLeaveTheBufferUntouched) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TCorvane effect;
-    effect.SetInputFormat(Format(c.tag, c.channels, 44100, c.bits).data());
+    SetFormat(effect, c.tag, c.channels, 44100, c.bits);
     // Exactly the bytes the format describes (one byte for no channels).
     const std::size_t frames = 6000;
     const std::size_t bytes = std::max<std::size_t>(1, frames * c.channels * c.bits / 8);
@@ -390,12 +375,12 @@ TEST(Transform, WideUnknownFormatsAreConvertedAsFloat) {
   // always was; a mono float format re-blocks through both block channels.
   struct Case {
     const char* name;
-    std::uint16_t tag, channels;
+    int tag, channels;
   };
   for (const Case c : {Case{"UnknownTag32", 0x55, 2}, Case{"MonoFloat", kTagFloat, 1}}) {
     SCOPED_TRACE(c.name);
     TCorvane effect;
-    effect.SetInputFormat(Format(c.tag, c.channels, 44100, 32).data());
+    SetFormat(effect, c.tag, c.channels, 44100, 32);
     StagesOff(effect);
     std::vector<float> in = Noise(8000, 9);
     in.resize(8000 * c.channels);
@@ -466,7 +451,7 @@ TEST(Transform, BusyTurnsAwayNestedAndOverlappingCalls) {
 
 TEST(Transform, ConfigureForRateSizesTheFrames) {
   struct Case {
-    std::uint32_t rate;
+    int rate;
     std::int32_t factor, block, frame;
   };
   for (const Case c : {Case{0, 1, 4915, 4096}, Case{44100, 1, 4915, 4096}, Case{50000, 1, 4915, 4096},

@@ -34,6 +34,8 @@ const LayoutCase kLayouts[] = {
     {"ShorterThanFrame", 3000, {{0, 2560, 0, 2560}, {2560, 440, 1464, 1536}}},
 };
 
+void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.name; }
+
 class Layout : public ::testing::TestWithParam<LayoutCase> {};
 
 }  // namespace

@@ -89,6 +89,8 @@ const PatternCase kPatterns[] = {
     {"Long", {1000}},
 };
 
+void PrintTo(const PatternCase& c, std::ostream* os) { *os << c.name; }
+
 class ChannelPatterns : public ::testing::TestWithParam<PatternCase> {};
 
 }  // namespace

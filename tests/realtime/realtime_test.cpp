@@ -4,7 +4,6 @@
 // of the frame buffers can be seen at work when a buffer could not grow.
 #include <gtest/gtest.h>
 
-#include <array>
 #include <functional>
 #include <new>
 #include <random>
@@ -18,25 +17,16 @@
 #include "engine/channel.h"
 #include "engine/spectral_core.h"
 #include "platform/diagnostics.h"
+#include "support/wave_format.h"
 
 using namespace corvane;
 
 namespace {
 
-std::array<unsigned char, 18> Format(std::uint16_t tag, std::uint32_t rate, std::uint16_t bits) {
-  std::array<unsigned char, 18> f{};
-  f[0] = static_cast<unsigned char>(tag);
-  f[2] = 2;  // stereo
-  for (int i = 0; i < 4; ++i) f[4 + i] = static_cast<unsigned char>(rate >> (8 * i));
-  f[12] = static_cast<unsigned char>(2 * bits / 8);
-  f[14] = static_cast<unsigned char>(bits);
-  return f;
-}
-
 struct RunCase {
   const char* name;
-  std::uint16_t tag, bits;
-  std::uint32_t rate;
+  int tag, bits;
+  int rate;
   bool isolate, lifter;
   std::int32_t first;   // length of the first buffer
   std::int32_t longest; // later buffers are 1 .. longest frames
@@ -52,7 +42,8 @@ class SteadyState : public ::testing::TestWithParam<RunCase> {};
 TEST_P(SteadyState, TransformAllocatesNothingAfterTheFirstBuffers) {
   const RunCase& c = GetParam();
   TCorvane effect;
-  effect.SetInputFormat(Format(c.tag, c.rate, c.bits).data());
+  const CorvaneWaveFormat format = MakeWaveFormat(c.tag, 2, c.rate, c.bits);
+  effect.SetInputFormat(&format);
   effect.SetCentreEnabled(true);
   effect.SetLifterEnabled(c.lifter);
   effect.SetIsolateMode(c.isolate);
