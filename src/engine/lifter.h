@@ -16,11 +16,49 @@ float TrackLowFrequency(float aValue);
 // Upper end: aLow * 2^(3b + 1), one to four octaves above. Any thread.
 float TrackHighFrequency(float aLow, float aValue);
 
+// The note nearest to a frequency, as the editor's read-out shows it: a step
+// name ("A", "Bb", "B", "C", "C#", "D", "Eb", "E", "F", "F#", "G", "Ab")
+// followed by the octave number, A4 = 440 Hz, "C2" for 65.4 Hz. "0" below
+// 1e-9 Hz; "?" for a value that is not finite or does not fit a 64-bit
+// integer. Any thread (it allocates the text: not for the audio thread).
+std::string NoteName(float aFrequency);
+
+// Angle of (x, y) in -pi..pi: arctan(y / x), shifted by +pi where x < 0 and
+// y >= 0 (also for y = -0), by -pi where x < 0 and y < 0; +-pi/2 on the
+// vertical axis, 0 at the origin. Any thread.
+float ArcTan2(float aY, float aX);
+
+// (re, im) to (log magnitude, phase). A power re^2 + im^2 below 1e-9 is
+// replaced by a random floor between 0.5e-9 and 1e-9 drawn from the
+// process-wide generator (one draw), so silence never reaches log(0). Any
+// thread; real-time safe.
+void RectToLogPolar(float aRe, float aIm, float& aLogMagnitude, float& aPhase);
+// (log magnitude, phase) back to (re, im). Any thread.
+void LogPolarToRect(float aLogMagnitude, float aPhase, float& aRe, float& aIm);
+
+// Adds one node to the first aN values of aEnvelope: a raised-cosine bump of
+// aAmplitude at aCentre spanning aWidth div 2 positions to either side (a
+// single point of full amplitude for width 0 or 1; nothing for a negative
+// width), each value added at position i and at its mirror aN - 1 - i.
+// Positions outside 0..aN-1 are skipped, so any width costs at most aN
+// steps. Returns false, adding nothing, when aCentre is not below aN / 2.
+// Any thread; real-time safe.
+bool AddNode(float* aEnvelope, std::int32_t aN, std::int64_t aCentre, float aAmplitude,
+             std::int64_t aWidth);
+
+// What ApplyLifter returns when no pitch period was found in the frame.
+inline constexpr std::int32_t kNoPitchPeriod = -1;
+
 // The lifter stage. `left` and `right` are unpacked spectra of a frame of
-// length n (n + 2 floats each, bin i at 2i and 2i + 1); both are modified in
-// place and left unpacked. `envelope` holds at least n floats, or the nodes
-// are skipped for this frame. Audio thread; allocates nothing.
-void ApplyLifter(float* left, float* right, std::int32_t n, float fs, const LifterSettings& settings,
-                 float* envelope, std::int32_t envelopeLength);
+// length n (a power of two, at least 4; n + 2 floats each, bin i at 2i and
+// 2i + 1); both are modified in place and left unpacked, with the phases of
+// the DC and Nyquist bins set to 0. fs is the sample rate in Hz. `envelope`
+// is the caller's scratch for the liftering envelope and must hold at least
+// n floats, or the nodes are skipped for this frame. Returns the pitch
+// period found, in samples (whether or not the nodes could be applied), or
+// kNoPitchPeriod. Audio thread; allocates nothing.
+std::int32_t ApplyLifter(float* left, float* right, std::int32_t n, float fs,
+                         const LifterSettings& settings, float* envelope,
+                         std::int32_t envelopeLength);
 
 }  // namespace corvane
