@@ -6,16 +6,17 @@
 #include <cstdint>
 #include <limits>
 #include <numbers>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "engine/fft.h"
 #include "engine/lifter.h"
+#include "engine/lifter_signals.h"
 #include "platform/float_convert.h"
 #include "platform/random.h"
 
 using namespace corvane;
+using namespace lifter_signals;
 
 namespace {
 
@@ -33,42 +34,6 @@ LifterSettings Settings(float low, float high, float width, float longNodes, flo
   s.trackNode = trackNode;
   s.shortNode = shortNode;
   return s;
-}
-
-// The unpacked spectrum (n + 2 floats) of n samples.
-std::vector<float> SpectrumOf(std::vector<float> samples) {
-  const auto n = static_cast<std::int32_t>(samples.size());
-  samples.resize(samples.size() + 2, 0.0f);
-  RealFFT(samples.data(), n / 2, +1);
-  UnpackNyquist(samples.data(), n);
-  return samples;
-}
-
-// A Hann-windowed harmonic tone: every harmonic of f0 below fs / 2, the k-th
-// at level 1/k with a fixed pseudo-random phase.
-std::vector<float> HarmonicTone(int n, double fs, double f0, double level, unsigned seed) {
-  std::mt19937 gen(seed);
-  std::uniform_real_distribution<double> phase(0.0, 2.0 * kPi);
-  std::vector<double> phases;
-  for (int k = 1; k * f0 < fs / 2; ++k) phases.push_back(phase(gen));
-  std::vector<float> x(n);
-  for (int t = 0; t < n; ++t) {
-    double v = 0.0;
-    for (std::size_t k = 1; k <= phases.size(); ++k) {
-      v += std::sin(2.0 * kPi * double(k) * f0 * t / fs + phases[k - 1]) / double(k);
-    }
-    const double window = 0.5 - 0.5 * std::cos(2.0 * kPi * t / n);
-    x[t] = static_cast<float>(level * v * window);
-  }
-  return x;
-}
-
-std::vector<float> Noise(int n, unsigned seed) {
-  std::mt19937 gen(seed);
-  std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
-  std::vector<float> v(n);
-  for (auto& x : v) x = dist(gen);
-  return v;
 }
 
 // Every bin of `actual` within a relative distance of the same bin of
