@@ -1,0 +1,33 @@
+// A batch of files: where each output goes (-o, --out-dir, or beside the
+// input as NAME.karaoke.EXT / NAME.vocals.EXT), the refusals that need no
+// file to be read (an output equal to an input, two inputs with one output),
+// and the run itself with -j workers, each with its own effect. Main thread;
+// the workers it starts report through the Progress lock.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "file_job.h"
+#include "progress.h"
+
+namespace corvane::cli {
+
+// The jobs for `inputs`. `output` (-o) is allowed with one input only and
+// `outDir` is created when missing; both are UsageErrors otherwise.
+std::vector<FileJob> PlanJobs(const std::vector<std::string>& inputs, const std::string& output,
+                              const std::string& outDir, bool isolate);
+
+// The output beside `dir` for an input: NAME.karaoke.EXT or NAME.vocals.EXT.
+std::string OutputName(const std::string& input, const std::string& dir, bool isolate);
+
+// Runs the jobs, `workers` at a time, reports each result (a line, and a
+// JSON object on standard output with `json`) and returns the exit code:
+// 0 all done, 1 some failed, 130 interrupted.
+int RunBatch(const std::vector<FileJob>& jobs, const ProcessOptions& options, int workers,
+             bool json, Progress& progress);
+
+// The machine-readable summary of one result, one line of JSON.
+std::string SummaryJson(const FileResult& result);
+
+}  // namespace corvane::cli

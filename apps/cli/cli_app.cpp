@@ -1,0 +1,281 @@
+#include "cli_app.h"
+
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "audio_file.h"
+#include "batch.h"
+#include "cli_error.h"
+#include "demo.h"
+#include "effect_session.h"
+#include "interrupt.h"
+#include "latency.h"
+#include "parameter_set.h"
+#include "presets.h"
+#include "progress.h"
+#include "safe_output.h"
+#include "time_text.h"
+
+namespace corvane::cli {
+namespace {
+
+// The parameter options of one subcommand and the text they received.
+struct ParameterOptions {
+  std::string preset;
+  std::vector<std::string> raw;
+  std::map<const UnitOption*, std::string> text;
+  std::map<const UnitOption*, CLI::Option*> options;
+
+  ParameterRequest Request() const {
+    ParameterRequest request;
+    request.presetPath = preset;
+    request.rawSettings = raw;
+    for (const auto& [unit, option] : options) {
+      if (option->count() > 0) request.unitValues.emplace_back(unit, text.at(unit));
+    }
+    return request;
+  }
+};
+
+std::string UnitHelp(const UnitOption& o) {
+  const ParameterInfo& p = kParameters[o.index];
+  std::string help = std::string(p.quantity) + ": " + RangeText(p, false);
+  if (o.index >= kParamLongNodes) help += " (Remove), " + RangeText(p, true) + " (Isolate)";
+  help += "; default " + QuantityText(p, p.defaultValue, false);
+  return help;
+}
+
+void AddParameterOptions(CLI::App* app, ParameterOptions& values, bool withMode) {
+  for (const UnitOption& o : UnitOptions()) {
+    if (o.index == kParamMode && !withMode) continue;
+    values.options[&o] = app->add_option(std::string("--") + o.flag, values.text[&o], UnitHelp(o))
+                             ->group("Effect parameters")
+                             ->type_name(o.kind == UnitKind::kOnOff  ? "on|off"
+                                         : o.kind == UnitKind::kMode ? "remove|isolate"
+                                                                     : "VALUE");
+  }
+  app->add_option("--set", values.raw,
+                  "raw 0..1 value of any parameter by its name (see `corvane params`); repeatable")
+      ->group("Effect parameters")
+      ->type_name("Name=value")
+      ->allow_extra_args(false);
+  app->add_option("--preset", values.preset, "start from the values of a preset file (JSON)")
+      ->group("Effect parameters")
+      ->type_name("FILE");
+}
+
+DriveMode ParseDrive(const std::string& text) {
+  const auto mode = ParseDriveMode(text);
+  if (!mode) throw UsageError("--drive " + text + " is not a drive mode: use direct or reblocking.");
+  return *mode;
+}
+
+double ParseTimeOption(const char* flag, const std::string& text) {
+  const auto seconds = ParseTime(text);
+  if (!seconds) {
+    throw UsageError(std::string(flag) + " " + text +
+                     " is not a time: write seconds (90, 12.5) or minutes:seconds (1:30).");
+  }
+  return *seconds;
+}
+
+int Params() {
+  const EffectIdentity identity = QueryIdentity();
+  std::printf("%s: %s; %zu parameters (raw values 0 to 1)\n\n", identity.name.c_str(),
+              identity.description.c_str(), kParameters.size());
+  for (const ParameterInfo& p : kParameters) {
+    const UnitOption* o = UnitOptionFor(p.index);
+    std::printf("%-14s --%s\n", p.name, o != nullptr ? o->flag : "set");
+    std::printf("    %s; %s\n", p.quantity, *p.unit != '\0' ? p.unit : "no unit");
+    std::printf("    default %s (raw %g)\n", QuantityText(p, p.defaultValue, false).c_str(),
+                static_cast<double>(p.defaultValue));
+    if (p.index >= kParamLongNodes) {
+      std::printf("    range %s in Remove mode, %s in Isolate mode\n", RangeText(p, false).c_str(),
+                  RangeText(p, true).c_str());
+    } else {
+      std::printf("    range %s\n", RangeText(p, false).c_str());
+    }
+    std::printf("    at 0: %s; at 1: %s\n\n", p.atZero, p.atOne);
+  }
+  return kExitOk;
+}
+
+int Info(const std::vector<std::string>& files, DriveMode drive) {
+  int exitCode = kExitOk;
+  for (const std::string& path : files) {
+    try {
+      AudioInput in(path);
+      const double rate = static_cast<double>(in.SampleRate());
+      std::printf("%s\n", path.c_str());
+      std::printf("  format:  %s, %d %s\n", in.Describe().c_str(), in.Channels(),
+                  in.Channels() == 1 ? "channel" : "channels");
+      std::printf("  rate:    %lld Hz\n", static_cast<long long>(in.SampleRate()));
+      if (in.Frames() >= 0) {
+        std::printf("  length:  %s (%lld frames)\n", FormatTime(static_cast<double>(in.Frames()) / rate).c_str(),
+                    static_cast<long long>(in.Frames()));
+      } else {
+        std::printf("  length:  unknown (not seekable)\n");
+      }
+      if (in.Channels() != 2) {
+        std::printf("  effect:  cannot process it: only stereo files can be processed\n");
+        exitCode = kExitFileFailed;
+        continue;
+      }
+      const LatencyPlan plan = PlanLatency(in.SampleRate(), drive);
+      std::printf("  effect:  %s buffers of %d frames, %s mode; latency %lld frames (%.1f ms), "
+                  "compensated in the output\n",
+                  in.IsPcm16() ? "16-bit" : "float", plan.bufferFrames, DriveModeName(plan.mode),
+                  static_cast<long long>(plan.latency), 1000.0 * static_cast<double>(plan.latency) / rate);
+    } catch (const FileError& e) {
+      std::fprintf(stderr, "corvane: %s\n", e.what());
+      exitCode = kExitFileFailed;
+    }
+  }
+  return exitCode;
+}
+
+}  // namespace
+
+int RunCommandLine(int argc, char** argv) {
+  RememberFileMode();
+  CLI::App app{"corvane: removes (karaoke) or isolates (vocals) the centre of stereo recordings."};
+  app.name("corvane");
+  app.require_subcommand(1);
+  app.set_version_flag("--version", "corvane 0.1.0");
+
+  // process
+  std::vector<std::string> inputs;
+  std::string output;
+  std::string outDir;
+  int jobs = 1;
+  bool force = false;
+  bool quiet = false;
+  bool json = false;
+  std::string start;
+  std::string duration;
+  std::string drive = "direct";
+  ParameterOptions processParams;
+  CLI::App* process = app.add_subcommand("process", "process stereo files");
+  process->add_option("inputs", inputs, "input files (any format libsndfile reads)")
+      ->required()
+      ->type_name("IN");
+  auto* outputOption =
+      process->add_option("-o,--output", output, "output file (one input); its extension picks the format")
+          ->type_name("OUT");
+  process->add_option("--out-dir", outDir, "folder for the outputs NAME.karaoke.EXT / NAME.vocals.EXT")
+      ->type_name("DIR")
+      ->excludes(outputOption);
+  process->add_option("-j,--jobs", jobs, "files processed at once")->check(CLI::Range(1, 64));
+  process->add_flag("--force", force, "replace existing output files");
+  process->add_flag("-q,--quiet", quiet, "print nothing but errors");
+  process->add_flag("--json", json, "print a JSON summary line per file on standard output");
+  process->add_option("--start", start, "process from this time on (seconds or m:ss)")->type_name("TIME");
+  process->add_option("--duration", duration, "process this long an excerpt")->type_name("TIME");
+  process->add_option("--drive", drive,
+                      "how buffers reach the effect: direct (whole buffers) or reblocking "
+                      "(host-sized buffers, one block more latency)")
+      ->type_name("direct|reblocking");
+  AddParameterOptions(process, processParams, true);
+
+  // info
+  std::vector<std::string> infoFiles;
+  std::string infoDrive = "direct";
+  CLI::App* info = app.add_subcommand("info", "show format, rate, length and the effect's latency");
+  info->add_option("files", infoFiles, "audio files")->required()->type_name("FILE");
+  info->add_option("--drive", infoDrive, "direct or reblocking, as for process")
+      ->type_name("direct|reblocking");
+
+  // params
+  CLI::App* params = app.add_subcommand("params", "list the sixteen parameters");
+
+  // preset save
+  CLI::App* preset = app.add_subcommand("preset", "write presets");
+  preset->require_subcommand(1);
+  std::string presetPath;
+  bool presetForce = false;
+  ParameterOptions presetParams;
+  CLI::App* presetSave = preset->add_subcommand("save", "write the parameters the options give to FILE");
+  presetSave->add_option("file", presetPath, "preset file to write (JSON)")->required()->type_name("FILE");
+  presetSave->add_flag("--force", presetForce, "replace an existing file");
+  AddParameterOptions(presetSave, presetParams, true);
+
+  // demo
+  std::string demoDir = "corvane-demo";
+  bool demoForce = false;
+  bool demoQuiet = false;
+  std::string demoDrive = "direct";
+  ParameterOptions demoParams;
+  CLI::App* demo = app.add_subcommand(
+      "demo", "synthesise a short stereo mix, process it both ways and measure the result");
+  demo->add_option("dir", demoDir, "folder for the demo's files (default: corvane-demo)")->type_name("DIR");
+  demo->add_flag("--force", demoForce, "replace the demo's files if they exist");
+  demo->add_flag("-q,--quiet", demoQuiet, "print nothing but errors and the measurements");
+  demo->add_option("--drive", demoDrive, "direct or reblocking, as for process")
+      ->type_name("direct|reblocking");
+  AddParameterOptions(demo, demoParams, false);
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForAllHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForVersion& e) {
+    return app.exit(e);
+  } catch (const CLI::ParseError& e) {
+    std::fprintf(stderr, "corvane: %s\nRun with --help for more information.\n", e.what());
+    return kExitUsage;
+  }
+
+  try {
+    if (params->parsed()) return Params();
+    if (info->parsed()) return Info(infoFiles, ParseDrive(infoDrive));
+    if (presetSave->parsed()) {
+      const ParameterSet set = ResolveParameters(presetParams.Request());
+      try {
+        SavePreset(presetPath, set, presetForce);
+      } catch (const FileError& e) {
+        std::fprintf(stderr, "corvane: %s\n", e.what());
+        return kExitFileFailed;
+      }
+      return kExitOk;
+    }
+
+    InstallInterruptHandlers();
+    QueryIdentity();
+    if (demo->parsed()) {
+      ProcessOptions options;
+      options.parameters = ResolveParameters(demoParams.Request());
+      options.drive = ParseDrive(demoDrive);
+      options.force = demoForce;
+      Progress progress(DefaultProgressStyle(demoQuiet), 1);
+      return RunDemo(demoDir, options, progress);
+    }
+
+    ProcessOptions options;
+    options.parameters = ResolveParameters(processParams.Request());
+    options.drive = ParseDrive(drive);
+    options.force = force;
+    if (!start.empty()) options.startSeconds = ParseTimeOption("--start", start);
+    if (!duration.empty()) {
+      options.durationSeconds = ParseTimeOption("--duration", duration);
+      if (*options.durationSeconds <= 0.0) {
+        throw UsageError("--duration " + duration + " is empty: give a length above 0.");
+      }
+    }
+    const std::vector<FileJob> planned = PlanJobs(inputs, output, outDir, options.parameters.Isolate());
+    Progress progress(DefaultProgressStyle(quiet), std::min<int>(jobs, static_cast<int>(planned.size())));
+    return RunBatch(planned, options, jobs, json, progress);
+  } catch (const UsageError& e) {
+    std::fprintf(stderr, "corvane: %s\n", e.what());
+    return kExitUsage;
+  } catch (const FileError& e) {
+    std::fprintf(stderr, "corvane: %s\n", e.what());
+    return kExitFileFailed;
+  }
+}
+
+}  // namespace corvane::cli

@@ -1,0 +1,51 @@
+// Processing of one file: read it in buffers, run it through its own effect
+// session aligned with the input, write the output under a temporary name
+// and give it its final name when complete. Any failure becomes one
+// sentence in the result and leaves no output file behind. Any thread (each
+// call makes its own effect).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "latency.h"
+#include "parameter_set.h"
+#include "progress.h"
+
+namespace corvane::cli {
+
+struct ProcessOptions {
+  ParameterSet parameters = ParameterSet::Defaults();
+  DriveMode drive = DriveMode::kDirect;
+  double startSeconds = 0.0;
+  std::optional<double> durationSeconds;
+  bool force = false;
+};
+
+struct FileJob {
+  std::string input;
+  std::string output;
+  // A sentence when the job was refused before it ran (same output twice,
+  // output equal to an input).
+  std::string refusal;
+};
+
+struct FileResult {
+  std::string input;
+  std::string output;
+  bool ok = false;
+  bool interrupted = false;
+  std::string error;            // one sentence when not ok
+  std::int64_t sampleRate = 0;
+  std::int64_t frames = 0;      // frames written (= frames of input processed)
+  std::int64_t latency = 0;     // frames of effect latency compensated
+  bool pcm16 = false;           // the effect was handed 16-bit buffers
+  double peak = 0.0;            // largest output magnitude, 1.0 = full scale
+  std::int64_t clipped = 0;     // output samples at or beyond full scale
+};
+
+FileResult ProcessFile(const FileJob& job, const ProcessOptions& options, Progress& progress,
+                       int slot);
+
+}  // namespace corvane::cli

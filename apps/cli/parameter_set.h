@@ -1,0 +1,69 @@
+// The sixteen raw parameter values the command line hands to the effect,
+// and the options that set them in the units people think in (Hz, dB,
+// octaves, on/off). Every conversion goes through the one parameter table:
+// an option's value is mapped with the table's fromEngine, and its allowed
+// range is what the table's toEngine gives at the raw values 0 and 1.
+// Any thread: nothing here is shared or mutable.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "effect/parameters.h"
+
+namespace corvane::cli {
+
+struct ParameterSet {
+  std::array<float, kParameterCount> values{};
+
+  static ParameterSet Defaults();
+  bool Isolate() const { return SwitchOn(values[kParamMode]); }
+};
+
+// How an option's text is read.
+enum class UnitKind {
+  kNumber,       // a number in the table's unit
+  kNumberOrOff,  // a number, or "off" for the raw value 1 (the top of the range)
+  kOnOff,        // "on" or "off"
+  kMode,         // "remove" or "isolate"
+};
+
+// One command-line option bound to one parameter.
+struct UnitOption {
+  const char* flag;  // long option name, without the dashes
+  std::int32_t index;
+  UnitKind kind;
+};
+
+// Every unit option, in the order the help lists them.
+const std::vector<UnitOption>& UnitOptions();
+// The unit option that sets a parameter, or null.
+const UnitOption* UnitOptionFor(std::int32_t index);
+
+// "-20 to 20 dB", for the help and the messages; the node amplitudes depend
+// on the mode.
+std::string RangeText(const ParameterInfo& p, bool isolate);
+// The engine quantity of a raw value in words: "0 dB", "100 Hz", "on",
+// "Isolate", "off (32000 Hz)".
+std::string QuantityText(const ParameterInfo& p, float raw, bool isolate);
+
+// What the command line asked for; ResolveParameters turns it into values.
+struct ParameterRequest {
+  std::string presetPath;                 // --preset FILE, or empty
+  std::vector<std::string> rawSettings;   // every --set Name=value
+  std::vector<std::pair<const UnitOption*, std::string>> unitValues;  // in any order
+};
+
+// Defaults, then the preset, then --set, then the unit options (the mode
+// first, since the node amplitudes are read in the final mode). A parameter
+// named by both --set and its unit option, a bad value or a bad preset is a
+// UsageError whose sentence names the option or file and the allowed range.
+ParameterSet ResolveParameters(const ParameterRequest& request);
+
+// Reads a number that fills the whole text and is finite.
+bool ParseNumber(std::string_view text, double& value);
+
+}  // namespace corvane::cli

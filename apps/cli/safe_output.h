@@ -1,0 +1,47 @@
+// An output file that appears only when it is complete. It is written under
+// a hidden temporary name in the output's own directory and renamed to its
+// final name by Commit; if anything fails, or the object is destroyed
+// before Commit, the temporary file is removed. An existing file is never
+// replaced unless the caller allows it. One thread at a time per object.
+#pragma once
+
+#include <string>
+
+namespace corvane::cli {
+
+class SafeOutput {
+ public:
+  // Creates the temporary file beside `finalPath` (whose directory must
+  // exist). With `force` false an existing final file is refused at once.
+  // Throws FileError naming `finalPath`.
+  SafeOutput(std::string finalPath, bool force);
+  ~SafeOutput();
+  SafeOutput(const SafeOutput&) = delete;
+  SafeOutput& operator=(const SafeOutput&) = delete;
+
+  // The descriptor of the temporary file, open for reading and writing.
+  int Descriptor() const { return fd_; }
+  const std::string& FinalPath() const { return finalPath_; }
+  const std::string& TemporaryPath() const { return tempPath_; }
+
+  // Writes all of `text` at the current position; throws FileError.
+  void WriteAll(const std::string& text);
+  // Flushes to disk, closes, and renames to the final name (without `force`
+  // refusing a file that appeared meanwhile). Throws FileError.
+  void Commit();
+
+ private:
+  void Discard() noexcept;
+
+  std::string finalPath_;
+  std::string tempPath_;
+  bool force_;
+  int fd_ = -1;
+  bool committed_ = false;
+};
+
+// The permission bits new files get (0666 less the umask). Read once at
+// start-up on the main thread, before any worker runs.
+void RememberFileMode();
+
+}  // namespace corvane::cli
