@@ -78,8 +78,12 @@ std::vector<FileJob> PlanJobs(const std::vector<std::string>& inputs, const std:
     job.output = output.empty() ? OutputName(input, outDir, isolate) : output;
     for (const std::string& other : inputs) {
       if (SameFile(job.output, other)) {
-        job.refusal = job.output + " is " + (other == input ? "the input itself" : "the input " + other) +
-                      ": an input is never overwritten, choose another output.";
+        job.refusal = SameFile(input, other)
+                          ? job.output + " is the input itself: an input is never overwritten, choose "
+                                         "another output."
+                          : input + ": its output " + job.output +
+                                " is another input of this run: an input is never overwritten, choose "
+                                "another output.";
         break;
       }
     }

@@ -1,0 +1,289 @@
+// Bad input gets one sentence naming the file and the problem, a non-zero
+// exit code, and loses nothing: no input is overwritten, no partial or
+// temporary file is left behind, and a batch goes on with its other files.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sndfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <thread>
+
+#include "cli_harness.h"
+
+namespace corvane::clitest {
+namespace {
+
+void WriteStereo(const std::string& path, int frames = 8000) {
+  WriteAudio(path, Noise(44100, frames, 2, 0.3f, 5), SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+}
+
+// No stray file: only the names the test made (and the outputs it expects).
+void ExpectOnly(const ScratchDir& dir, std::vector<std::string> names) {
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(dir.List(), names);
+}
+
+struct ErrorCase {
+  const char* name;
+  std::function<void(const ScratchDir&)> setup;
+  std::vector<std::string> args;  // "@" stands for the scratch folder
+  int exitCode;
+  std::vector<std::string> messages;  // each must appear on standard error
+  std::vector<std::string> filesAfter;
+};
+
+std::vector<std::string> Expand(const std::vector<std::string>& args, const ScratchDir& dir) {
+  std::vector<std::string> out;
+  for (std::string a : args) {
+    for (auto at = a.find('@'); at != std::string::npos; at = a.find('@', at + dir.Path().size())) {
+      a.replace(at, 1, dir.Path());
+    }
+    out.push_back(a);
+  }
+  return out;
+}
+
+const std::vector<ErrorCase>& ErrorCases() {
+  static const std::vector<ErrorCase> cases = {
+      {"mono",
+       [](const ScratchDir& d) { WriteAudio(d / "mono.wav", Noise(44100, 4000, 1, 0.3f, 1), SF_FORMAT_WAV | SF_FORMAT_PCM_16); },
+       {"process", "@/mono.wav"}, 1,
+       {"@/mono.wav has 1 channel: only stereo files can be processed."}, {"mono.wav"}},
+      {"three_channels",
+       [](const ScratchDir& d) { WriteAudio(d / "three.wav", Noise(44100, 4000, 3, 0.3f, 1), SF_FORMAT_WAV | SF_FORMAT_FLOAT); },
+       {"process", "@/three.wav"}, 1, {"@/three.wav has 3 channels: only stereo files can be processed."},
+       {"three.wav"}},
+      {"not_audio", [](const ScratchDir& d) { WriteText(d / "notes.wav", "these are not samples\n"); },
+       {"process", "@/notes.wav"}, 1, {"@/notes.wav is not an audio file that can be read"}, {"notes.wav"}},
+      {"truncated_wav",
+       [](const ScratchDir& d) {
+         WriteStereo(d / "full.wav", 20000);
+         const std::string bytes = ReadText(d / "full.wav");
+         WriteText(d / "cut.wav", bytes.substr(0, bytes.size() / 2));
+         std::filesystem::remove(d / "full.wav");
+       },
+       {"process", "@/cut.wav"}, 1, {"@/cut.wav is truncated"}, {"cut.wav"}},
+      {"truncated_flac",
+       [](const ScratchDir& d) {
+         WriteAudio(d / "full.flac", Noise(44100, 40000, 2, 0.3f, 9), SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
+         const std::string bytes = ReadText(d / "full.flac");
+         WriteText(d / "cut.flac", bytes.substr(0, bytes.size() / 2));
+         std::filesystem::remove(d / "full.flac");
+       },
+       {"process", "@/cut.flac"}, 1, {"@/cut.flac is damaged or truncated"}, {"cut.flac"}},
+      {"missing_input", [](const ScratchDir&) {}, {"process", "@/absent.wav"}, 1,
+       {"@/absent.wav cannot be opened: No such file or directory."}, {}},
+      {"unknown_extension", [](const ScratchDir& d) { WriteStereo(d / "in.wav"); },
+       {"process", "@/in.wav", "-o", "@/out.xyz"}, 1,
+       {"@/out.xyz has an extension no audio format is known for: use one of .wav"}, {"in.wav"}},
+      {"output_is_input", [](const ScratchDir& d) { WriteStereo(d / "in.wav"); },
+       {"process", "@/in.wav", "-o", "@/in.wav", "--force"}, 1,
+       {"@/in.wav is the input itself: an input is never overwritten"}, {"in.wav"}},
+      {"output_is_input_spelt_otherwise",
+       [](const ScratchDir& d) {
+         WriteStereo(d / "in.wav");
+         std::filesystem::create_directory(d / "sub");
+       },
+       {"process", "@/in.wav", "-o", "@/sub/../in.wav", "--force"}, 1, {"is the input itself"},
+       {"in.wav", "sub"}},
+      {"output_is_another_input",
+       [](const ScratchDir& d) {
+         WriteStereo(d / "a.wav");
+         WriteStereo(d / "a.karaoke.wav");
+       },
+       {"process", "@/a.wav", "@/a.karaoke.wav", "--force"}, 1,
+       {"@/a.wav: its output @/a.karaoke.wav is another input of this run: an input is never overwritten"}, {"a.karaoke.wav", "a.karaoke.karaoke.wav", "a.wav"}},
+      {"two_inputs_one_output",
+       [](const ScratchDir& d) {
+         std::filesystem::create_directory(d / "x");
+         std::filesystem::create_directory(d / "y");
+         WriteStereo(d / "x/song.wav");
+         WriteStereo(d / "y/song.wav");
+       },
+       {"process", "@/x/song.wav", "@/y/song.wav", "--out-dir", "@/out"}, 1,
+       {"@/y/song.wav: its output @/out/song.karaoke.wav is already the output of @/x/song.wav."},
+       {"out", "x", "y"}},
+      {"existing_output", [](const ScratchDir& d) {
+         WriteStereo(d / "in.wav");
+         WriteText(d / "in.karaoke.wav", "keep me");
+       },
+       {"process", "@/in.wav"}, 1, {"@/in.karaoke.wav already exists: use --force to replace it."},
+       {"in.karaoke.wav", "in.wav"}},
+      {"start_past_end", [](const ScratchDir& d) { WriteStereo(d / "in.wav"); },
+       {"process", "@/in.wav", "--start", "5"}, 1, {"@/in.wav is only 0:00.2 long: --start 0:05.0 is past its end."},
+       {"in.wav"}},
+      {"gain_out_of_range", [](const ScratchDir& d) { WriteStereo(d / "in.wav"); },
+       {"process", "@/in.wav", "--gain-db", "30"}, 2,
+       {"--gain-db 30 is out of range: the allowed range is -20 to 20 dB."}, {"in.wav"}},
+      {"node_out_of_range_for_mode", [](const ScratchDir& d) { WriteStereo(d / "in.wav"); },
+       {"process", "@/in.wav", "--mode", "isolate", "--long-nodes", "-1"}, 2,
+       {"--long-nodes -1 is out of range in Isolate mode: the allowed range is 0 to 9."}, {"in.wav"}},
+      {"bass_not_a_number", [](const ScratchDir& d) { WriteStereo(d / "in.wav"); },
+       {"process", "@/in.wav", "--bass-hz", "low"}, 2,
+       {"--bass-hz low is not a number: the allowed range is 50 to 800 Hz."}, {"in.wav"}},
+      {"raw_value_out_of_range", [](const ScratchDir& d) { WriteStereo(d / "in.wav"); },
+       {"process", "@/in.wav", "--set", "Gain=1.5"}, 2,
+       {"--set Gain=1.5 is out of range: the raw value of Gain is a number from 0 to 1."}, {"in.wav"}},
+      {"raw_value_unknown_name", [](const ScratchDir& d) { WriteStereo(d / "in.wav"); },
+       {"process", "@/in.wav", "--set", "Volume=0.5"}, 2, {"--set Volume=0.5 names no parameter"}, {"in.wav"}},
+      {"bad_preset",
+       [](const ScratchDir& d) {
+         WriteStereo(d / "in.wav");
+         WriteText(d / "p.json", R"({"Gain": 0.5, "Loudness": 1})");
+       },
+       {"process", "@/in.wav", "--preset", "@/p.json"}, 2,
+       {"@/p.json is not a usable preset: \"Loudness\" is not a parameter name."}, {"in.wav", "p.json"}},
+      {"preset_not_json",
+       [](const ScratchDir& d) { WriteText(d / "p.json", "Gain=0.5"); },
+       {"preset", "save", "@/q.json", "--preset", "@/p.json"}, 2, {"@/p.json is not a usable preset: it is not valid JSON"},
+       {"p.json"}},
+      {"preset_exists",
+       [](const ScratchDir& d) { WriteText(d / "p.json", "{}"); },
+       {"preset", "save", "@/p.json"}, 1, {"@/p.json already exists: use --force to replace it."}, {"p.json"}},
+      {"one_output_for_two_inputs",
+       [](const ScratchDir& d) {
+         WriteStereo(d / "a.wav");
+         WriteStereo(d / "b.wav");
+       },
+       {"process", "@/a.wav", "@/b.wav", "-o", "@/out.wav"}, 2, {"-o names a single output file"},
+       {"a.wav", "b.wav"}},
+  };
+  return cases;
+}
+
+void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
+
+class BadInput : public testing::TestWithParam<ErrorCase> {};
+
+TEST_P(BadInput, OneSentenceNonZeroExitNothingLost) {
+  const ErrorCase& c = GetParam();
+  ScratchDir dir;
+  c.setup(dir);
+  // Every file the test made must come out unchanged.
+  std::map<std::string, std::string> before;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.Path())) {
+    if (entry.is_regular_file()) before[entry.path().string()] = ReadText(entry.path().string());
+  }
+  const RunResult run = RunCorvane(Expand(c.args, dir));
+  EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+  for (const std::string& message : Expand(c.messages, dir)) {
+    EXPECT_NE(run.err.find(message), std::string::npos) << "expected: " << message << "\ngot: " << run.err;
+  }
+  EXPECT_EQ(run.err.find("\n\n"), std::string::npos);
+  for (const auto& [path, bytes] : before) EXPECT_EQ(ReadText(path), bytes) << path << " changed";
+  ExpectOnly(dir, c.filesAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(Errors, BadInput, testing::ValuesIn(ErrorCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Batch, OtherFilesAreProcessedWhenSomeFail) {
+  ScratchDir dir;
+  WriteStereo(dir / "good.wav");
+  WriteAudio(dir / "mono.wav", Noise(44100, 4000, 1, 0.3f, 1), SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+  WriteStereo(dir / "also good.wav");
+  const RunResult run = RunCorvane({"process", dir / "good.wav", dir / "mono.wav", dir / "missing.wav",
+                                    dir / "also good.wav", "--out-dir", dir / "out", "-j", "2"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find("mono.wav has 1 channel"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("missing.wav cannot be opened"), std::string::npos) << run.err;
+  EXPECT_EQ(ReadAudio(dir / "out/good.karaoke.wav").Frames(), 8000);
+  EXPECT_EQ(ReadAudio(dir / "out/also good.karaoke.wav").Frames(), 8000);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "out"), {}), 2);
+}
+
+TEST(Batch, ForceReplacesAnExistingOutput) {
+  ScratchDir dir;
+  WriteStereo(dir / "in.wav");
+  WriteText(dir / "in.karaoke.wav", "old");
+  const RunResult run = RunCorvane({"process", dir / "in.wav", "--force", "--quiet"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(ReadAudio(dir / "in.karaoke.wav").Frames(), 8000);
+  ExpectOnly(dir, {"in.karaoke.wav", "in.wav"});
+}
+
+// A write that fails part-way (the disk fills up) leaves nothing behind.
+TEST(NoPartialFile, DiskFullLeavesNoOutput) {
+  ScratchDir dir;
+  WriteAudio(dir / "in.wav", Noise(44100, 44100, 2, 0.3f, 2), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+  RunLimits limits;
+  limits.fileSizeBytes = 100000;  // the input is 350 kB; so would the output be
+  const RunResult run = RunCorvane({"process", dir / "in.wav", "-o", dir / "out.wav"}, limits);
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find(dir / "out.wav" + " could not be"), std::string::npos) << run.err;
+  ExpectOnly(dir, {"in.wav"});
+}
+
+// Ctrl-C while a file is being written: the run stops with 130 and removes
+// the temporary file. The input comes through a pipe, so the test decides
+// when the program is in the middle of the file.
+TEST(NoPartialFile, InterruptLeavesNoOutput) {
+  ScratchDir dir;
+  const std::string fifo = dir / "in.wav";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string outFile = dir.Path() + ".out";
+  const std::string errFile = dir.Path() + ".err";
+  const pid_t pid = StartCorvane({"process", fifo, "-o", dir / "out.wav"}, outFile, errFile);
+
+  // A 16-bit stereo header for 10 s of audio, then only the first 0.5 s.
+  std::signal(SIGPIPE, SIG_IGN);
+  const int fd = ::open(fifo.c_str(), O_WRONLY);
+  ASSERT_GE(fd, 0);
+  auto le = [](std::string& s, std::uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) s.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
+  };
+  const std::uint32_t dataBytes = 441000 * 4;
+  std::string header = "RIFF";
+  le(header, 36 + dataBytes, 4);
+  header += "WAVEfmt ";
+  le(header, 16, 4);
+  le(header, 1, 2);
+  le(header, 2, 2);
+  le(header, 44100, 4);
+  le(header, 44100 * 4, 4);
+  le(header, 4, 2);
+  le(header, 16, 2);
+  header += "data";
+  le(header, dataBytes, 4);
+  std::string data = header + std::string(22050 * 4, '\x01');
+  ASSERT_EQ(::write(fd, data.data(), data.size()), static_cast<ssize_t>(data.size()));
+
+  // Wait for the temporary output to appear, then interrupt.
+  bool sawTemporary = false;
+  for (int i = 0; i < 2000 && !sawTemporary; ++i) {
+    for (const std::string& name : dir.List()) sawTemporary |= name.rfind(".out.wav.", 0) == 0;
+    if (!sawTemporary) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_TRUE(sawTemporary);
+  ::kill(pid, SIGINT);
+  ::close(fd);
+  const RunResult run = FinishCorvane(pid, outFile, errFile);
+  EXPECT_EQ(run.exitCode, 130) << run.err;
+  EXPECT_NE(run.err.find("interrupted; no output was written."), std::string::npos) << run.err;
+  ExpectOnly(dir, {"in.wav"});
+}
+
+// Memory does not grow with the length of the file: it is streamed.
+TEST(Streaming, MemoryDoesNotGrowWithTheFileLength) {
+  ScratchDir dir;
+  WriteAudio(dir / "short.wav", Noise(44100, 44100, 2, 0.3f, 1), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+  WriteAudio(dir / "long.wav", Noise(44100, 40 * 44100, 2, 0.3f, 1), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+  const RunResult shortRun = RunCorvane({"process", dir / "short.wav", "--quiet"});
+  const RunResult longRun = RunCorvane({"process", dir / "long.wav", "--quiet"});
+  ASSERT_EQ(shortRun.exitCode, 0) << shortRun.err;
+  ASSERT_EQ(longRun.exitCode, 0) << longRun.err;
+  // Holding the long file in memory would take 14 MB for the input alone.
+  EXPECT_LT(longRun.maxRssKb - shortRun.maxRssKb, 4 * 1024)
+      << shortRun.maxRssKb << " kB for 1 s, " << longRun.maxRssKb << " kB for 40 s";
+}
+
+}  // namespace
+}  // namespace corvane::clitest
