@@ -1,11 +1,17 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs the command-line processor.
-# With no arguments it runs the built-in demo.
+#   scripts/run.sh                   the built-in demo, into out/demo
+#   scripts/run.sh song.wav [opts]   processes song.wav (same as: process song.wav)
+#   scripts/run.sh COMMAND [args]    any corvane command: process, info, params, preset, demo
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh >&2
 bash scripts/build.sh >&2
+corvane=build/apps/cli/corvane
 if [ $# -eq 0 ]; then
-  set -- info
+  exec "$corvane" demo out/demo --force
 fi
-exec build/apps/cli/corvane "$@"
+case "$1" in
+  process | info | params | preset | demo | -h | --help | --version) exec "$corvane" "$@" ;;
+  *) exec "$corvane" process "$@" ;;
+esac

@@ -1,0 +1,119 @@
+// Whole-file speed of the command-line processor: a 60 s stereo 44.1 kHz
+// file through `corvane process`, as a real-time factor (seconds of audio
+// per second of wall time, reading, processing and writing included).
+#include <benchmark/benchmark.h>
+#include <sndfile.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <numbers>
+#include <random>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+constexpr int kRate = 44100;
+constexpr int kSeconds = 60;
+
+// A folder with the 60 s test files, made once per run of the benchmarks.
+class BenchFiles {
+ public:
+  BenchFiles() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "corvane-bench-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+    dir_ = pattern;
+    Write(Pcm16(), SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    Write(Float(), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+  }
+  ~BenchFiles() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+  std::string Pcm16() const { return dir_ + "/song16.wav"; }
+  std::string Float() const { return dir_ + "/songf.wav"; }
+  std::string Output() const { return dir_ + "/out.wav"; }
+
+ private:
+  // A mix like a song's: a harmonic line in the centre, noise-like parts
+  // panned to the sides.
+  static void Write(const std::string& path, int format) {
+    SF_INFO info = {};
+    info.samplerate = kRate;
+    info.channels = 2;
+    info.format = format;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    if (file == nullptr) std::abort();
+    std::minstd_rand random(1);
+    std::vector<float> chunk(2 * kRate);
+    for (int second = 0; second < kSeconds; ++second) {
+      for (int i = 0; i < kRate; ++i) {
+        const double t = second + static_cast<double>(i) / kRate;
+        double voice = 0.0;
+        for (int k = 1; k <= 12; ++k) voice += std::sin(2.0 * std::numbers::pi * 220.0 * k * t) / k;
+        const double l = static_cast<double>(random()) / std::minstd_rand::max() - 0.5;
+        const double r = static_cast<double>(random()) / std::minstd_rand::max() - 0.5;
+        chunk[2 * i] = static_cast<float>(0.15 * voice + 0.2 * l);
+        chunk[2 * i + 1] = static_cast<float>(0.15 * voice + 0.2 * r);
+      }
+      sf_writef_float(file, chunk.data(), kRate);
+    }
+    sf_close(file);
+  }
+
+  std::string dir_;
+};
+
+const BenchFiles& Files() {
+  static const BenchFiles files;
+  return files;
+}
+
+// Runs corvane with these arguments and returns the wall time in seconds.
+double RunSeconds(std::vector<std::string> args) {
+  args.insert(args.begin(), CORVANE_CLI_PATH);
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const auto start = std::chrono::steady_clock::now();
+  pid_t pid = 0;
+  if (::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) std::abort();
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::abort();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void ProcessWholeFile(benchmark::State& state, bool pcm16, std::vector<std::string> options) {
+  const BenchFiles& files = Files();
+  std::vector<std::string> args = {"process", pcm16 ? files.Pcm16() : files.Float(), "-o", files.Output(),
+                                   "--force", "--quiet"};
+  args.insert(args.end(), options.begin(), options.end());
+  for (auto _ : state) state.SetIterationTime(RunSeconds(args));
+  state.counters["x_realtime"] =
+      benchmark::Counter(static_cast<double>(kSeconds) * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate);
+}
+
+BENCHMARK_CAPTURE(ProcessWholeFile, wav16_60s_remove, true, std::vector<std::string>{})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK_CAPTURE(ProcessWholeFile, wavfloat_60s_remove, false, std::vector<std::string>{})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK_CAPTURE(ProcessWholeFile, wav16_60s_isolate_lifter, true,
+                  std::vector<std::string>{"--mode", "isolate", "--lifter", "on"})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+}  // namespace
