@@ -19,9 +19,17 @@ mode_t gFileMode = 0644;
 
 std::string SystemReason(int error) { return std::strerror(error); }
 
-bool Exists(const std::string& path) {
+// Whether something is at `path`, and whether it is a file that may be
+// replaced (a regular file, or a symbolic link, of which only the link is).
+struct Existing {
+  bool exists = false;
+  bool replaceable = false;
+};
+
+Existing Look(const std::string& path) {
   struct stat st;
-  return ::lstat(path.c_str(), &st) == 0;
+  if (::lstat(path.c_str(), &st) != 0) return {};
+  return {true, S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)};
 }
 
 }  // namespace
@@ -34,7 +42,11 @@ void RememberFileMode() {
 
 SafeOutput::SafeOutput(std::string finalPath, bool force)
     : finalPath_(std::move(finalPath)), force_(force) {
-  if (!force_ && Exists(finalPath_)) {
+  const Existing existing = Look(finalPath_);
+  if (existing.exists && !existing.replaceable) {
+    throw FileError(finalPath_ + " is not a regular file: only regular files are replaced.");
+  }
+  if (existing.exists && !force_) {
     throw FileError(finalPath_ + " already exists: use --force to replace it.");
   }
   const std::filesystem::path final(finalPath_);

@@ -2,7 +2,8 @@
 // a hidden temporary name in the output's own directory and renamed to its
 // final name by Commit; if anything fails, or the object is destroyed
 // before Commit, the temporary file is removed. An existing file is never
-// replaced unless the caller allows it. One thread at a time per object.
+// replaced unless the caller allows it, and then only a regular file (never
+// a folder, device or pipe). One thread at a time per object.
 #pragma once
 
 #include <string>
@@ -12,7 +13,8 @@ namespace corvane::cli {
 class SafeOutput {
  public:
   // Creates the temporary file beside `finalPath` (whose directory must
-  // exist). With `force` false an existing final file is refused at once.
+  // exist). With `force` false an existing final file is refused at once;
+  // anything but a regular file or a link is refused even with `force`.
   // Throws FileError naming `finalPath`.
   SafeOutput(std::string finalPath, bool force);
   ~SafeOutput();

@@ -117,6 +117,13 @@ const std::vector<ErrorCase>& ErrorCases() {
        },
        {"process", "@/in.wav"}, 1, {"@/in.karaoke.wav already exists: use --force to replace it."},
        {"in.karaoke.wav", "in.wav"}},
+      {"output_is_a_pipe",
+       [](const ScratchDir& d) {
+         WriteStereo(d / "in.wav");
+         ::mkfifo((d / "pipe.wav").c_str(), 0600);
+       },
+       {"process", "@/in.wav", "-o", "@/pipe.wav", "--force"}, 1,
+       {"@/pipe.wav is not a regular file: only regular files are replaced."}, {"in.wav", "pipe.wav"}},
       {"start_past_end", [](const ScratchDir& d) { WriteStereo(d / "in.wav"); },
        {"process", "@/in.wav", "--start", "5"}, 1, {"@/in.wav is only 0:00.2 long: --start 0:05.0 is past its end."},
        {"in.wav"}},
