@@ -53,8 +53,12 @@ bool HeaderDeclaresMoreThanPresent(SNDFILE* file) {
 // libsndfile's message as part of a sentence: "format not recognised".
 std::string Reason(const char* message) {
   std::string text = message != nullptr ? message : "unknown error";
-  if (text.rfind("Error : ", 0) == 0) text.erase(0, 8);
   while (!text.empty() && (text.back() == '.' || text.back() == ' ' || text.back() == '\n')) text.pop_back();
+  // "Error : Opus only supports ..." keeps its own capitals.
+  if (text.rfind("Error : ", 0) == 0) {
+    text.erase(0, 8);
+    return text;
+  }
   if (text.size() > 1 && std::isupper(static_cast<unsigned char>(text[0])) &&
       std::islower(static_cast<unsigned char>(text[1]))) {
     text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
