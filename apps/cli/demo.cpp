@@ -48,7 +48,7 @@ void AddVoice(std::vector<float>& out, std::int64_t rate, double seconds) {
                               0.3 * std::exp(-std::pow((f - 2600.0) / 500.0, 2.0));
       v += formants / k * std::sin(k * phase);
     }
-    const double level = 0.22 * Envelope(inNote, 0.92, 0.05, 0.08) * (t < seconds ? 1.0 : 0.0);
+    const double level = 0.3 * Envelope(inNote, 0.92, 0.05, 0.08) * (t < seconds ? 1.0 : 0.0);
     out[2 * i] += static_cast<float>(level * v);
     out[2 * i + 1] += static_cast<float>(level * v);
   }
@@ -87,8 +87,8 @@ void AddInstruments(std::vector<float>& out, std::int64_t rate) {
     const double offBeat = std::fmod(t + 0.125, 0.25);
     const double shaker = high * std::exp(-offBeat * 40.0);
 
-    const double left = 0.16 * pluck + 0.02 * pad + 0.02 * shaker;
-    const double right = 0.03 * pluck + 0.05 * pad + 0.12 * shaker;
+    const double left = 0.12 * pluck + 0.01 * pad;
+    const double right = 0.02 * pluck + 0.03 * pad + 0.04 * shaker;
     out[2 * i] += static_cast<float>(left);
     out[2 * i + 1] += static_cast<float>(right);
   }
