@@ -34,20 +34,6 @@ bool SameFile(const std::string& a, const std::string& b) {
 
 double PeakDb(double peak) { return peak > 0.0 ? 20.0 * std::log10(peak) : -INFINITY; }
 
-std::string ResultLine(const FileResult& r) {
-  char peak[32];
-  if (r.peak > 0.0) {
-    std::snprintf(peak, sizeof peak, "%.1f dBFS", PeakDb(r.peak));
-  } else {
-    std::snprintf(peak, sizeof peak, "silent");
-  }
-  std::string line = r.input + " -> " + r.output + ": " +
-                     FormatTime(static_cast<double>(r.frames) / static_cast<double>(r.sampleRate)) +
-                     ", latency of " + std::to_string(r.latency) + " frames compensated, peak " + peak;
-  if (r.clipped > 0) line += ", " + std::to_string(r.clipped) + " samples clipped";
-  return line;
-}
-
 }  // namespace
 
 std::string OutputName(const std::string& input, const std::string& dir, bool isolate) {
@@ -98,6 +84,20 @@ std::vector<FileJob> PlanJobs(const std::vector<std::string>& inputs, const std:
     jobs.push_back(std::move(job));
   }
   return jobs;
+}
+
+std::string ResultLine(const FileResult& r) {
+  char peak[32];
+  if (r.peak > 0.0) {
+    std::snprintf(peak, sizeof peak, "%.1f dBFS", PeakDb(r.peak));
+  } else {
+    std::snprintf(peak, sizeof peak, "silent");
+  }
+  std::string line = r.input + " -> " + r.output + ": " +
+                     FormatTime(static_cast<double>(r.frames) / static_cast<double>(r.sampleRate)) +
+                     ", latency of " + std::to_string(r.latency) + " frames compensated, peak " + peak;
+  if (r.clipped > 0) line += ", " + std::to_string(r.clipped) + " samples clipped";
+  return line;
 }
 
 std::string SummaryJson(const FileResult& r) {

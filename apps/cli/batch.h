@@ -27,6 +27,10 @@ std::string OutputName(const std::string& input, const std::string& dir, bool is
 int RunBatch(const std::vector<FileJob>& jobs, const ProcessOptions& options, int workers,
              bool json, Progress& progress);
 
+// The human summary of a finished file: "IN -> OUT: 3:12.0, latency of
+// 1280 frames compensated, peak -1.2 dBFS".
+std::string ResultLine(const FileResult& result);
+
 // The machine-readable summary of one result, one line of JSON.
 std::string SummaryJson(const FileResult& result);
 

@@ -10,6 +10,7 @@
 
 #include "aligned_stream.h"
 #include "audio_file.h"
+#include "batch.h"
 #include "cli_error.h"
 #include "effect_session.h"
 #include "interrupt.h"
@@ -192,7 +193,7 @@ int RunDemo(const std::string& dir, const ProcessOptions& options, Progress& pro
       progress.Error(r.error);
       exitCode = kExitFileFailed;
     } else {
-      progress.Line(r.input + " -> " + r.output);
+      progress.Line(ResultLine(r));
     }
   }
   if (exitCode != kExitOk) return exitCode;
@@ -202,14 +203,9 @@ int RunDemo(const std::string& dir, const ProcessOptions& options, Progress& pro
     // the same settings make of the instruments alone.
     const std::vector<float> karaoke = ReadAll(karaokePath);
     const std::vector<float> instrumentsOnly = ProcessInMemory(mix.instruments, mix.sampleRate, remove);
-    const std::vector<float> vocals = ReadAll(vocalsPath);
-    const std::vector<float> centreOnly = ProcessInMemory(mix.centre, mix.sampleRate, isolate);
-    std::printf("Remove:  the centre line is %s lower in %s\n",
+    std::printf("Remove: the centre line is %s lower in %s\n",
                 DropText(Energy(mix.centre), Energy(karaoke, &instrumentsOnly)).c_str(),
                 karaokePath.c_str());
-    std::printf("Isolate: the side instruments are %s lower in %s\n",
-                DropText(Energy(mix.instruments), Energy(vocals, &centreOnly)).c_str(),
-                vocalsPath.c_str());
   } catch (const Interrupted&) {
     return kExitInterrupted;
   } catch (const FileError& e) {

@@ -115,7 +115,7 @@ TEST(Info, ShowsFormatRateLengthAndLatency) {
   EXPECT_NE(reblocking.out.find("latency 12390 frames"), std::string::npos) << reblocking.out;
 }
 
-TEST(Demo, WritesTheMixAndBothOutputsAndMeasuresThem) {
+TEST(Demo, WritesTheMixAndBothOutputsAndMeasuresTheDrop) {
   ScratchDir dir;
   const RunResult run = RunCorvane({"demo", dir / "demo", "--quiet"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
@@ -125,13 +125,12 @@ TEST(Demo, WritesTheMixAndBothOutputsAndMeasuresThem) {
   EXPECT_EQ(ReadAudio(dir / "demo/demo-mix.karaoke.wav").Frames(), mix.Frames());
   EXPECT_EQ(ReadAudio(dir / "demo/demo-mix.vocals.wav").Frames(), mix.Frames());
 
-  // "Remove:  the centre line is 23.4 dB lower in ..."
+  // "Remove: the centre line is 13.0 dB lower in ..."
   const std::string marker = "the centre line is ";
   const std::size_t at = run.out.find(marker);
   ASSERT_NE(at, std::string::npos) << run.out;
   const double drop = std::stod(run.out.substr(at + marker.size()));
   EXPECT_GT(drop, 10.0) << run.out;
-  EXPECT_NE(run.out.find("Isolate: the side instruments are "), std::string::npos) << run.out;
 
   // A second run refuses to replace the files, unless forced.
   EXPECT_EQ(RunCorvane({"demo", dir / "demo", "--quiet"}).exitCode, 1);
