@@ -97,7 +97,7 @@ void ProcessWholeFile(benchmark::State& state, bool pcm16, std::vector<std::stri
                                    "--force", "--quiet"};
   args.insert(args.end(), options.begin(), options.end());
   for (auto _ : state) state.SetIterationTime(RunSeconds(args));
-  state.counters["x_realtime"] =
+  state.counters["realtime"] =
       benchmark::Counter(static_cast<double>(kSeconds) * static_cast<double>(state.iterations()),
                          benchmark::Counter::kIsRate);
 }
