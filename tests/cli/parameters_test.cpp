@@ -86,7 +86,8 @@ TEST(Presets, RoundTripThroughAFileGivesTheSameValuesAndOutput) {
                         dir / "a.json"})
                 .exitCode,
             0);
-  EXPECT_EQ(ReadText(dir / "direct.wav"), ReadText(dir / "preset.wav"));
+  // Sample for sample (a float file's header carries the time it was written).
+  EXPECT_EQ(ReadAudio(dir / "direct.wav").samples, ReadAudio(dir / "preset.wav").samples);
 
   // A preset may name fewer parameters; options after it win.
   WriteText(dir / "partial.json", R"({"Gain": 0.25})");
