@@ -1,7 +1,6 @@
-// Speed of the lifter: one frame through ApplyLifter at each frame length,
-// and 512-frame buffers of 44.1 kHz stereo float through the transform with
-// the lifter alone (centre stage off). The counter "realtime" is the
-// real-time factor: seconds of audio processed per second of CPU time.
+// Speed of the lifter: one frame through ApplyLifter at each frame length.
+// (The transform with the lifter alone is measured with the other
+// transform cases.)
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -10,10 +9,8 @@
 #include <random>
 #include <vector>
 
-#include "effect/corvane.h"
 #include "engine/fft.h"
 #include "engine/lifter.h"
-#include "corvane/CorvaneX20.h"
 
 namespace {
 
@@ -46,42 +43,6 @@ void BM_ApplyLifter(benchmark::State& state) {
   }
 }
 
-void BM_TransformLifterAlone(benchmark::State& state) {
-  constexpr std::int32_t kFrames = 512;
-  constexpr double kRate = 44100.0;
-  corvane::TCorvane effect;
-  CorvaneWaveFormat format{};
-  format.wFormatTag = CORVANE_WAVE_FORMAT_IEEE_FLOAT;
-  format.nChannels = 2;
-  format.nSamplesPerSec = 44100;
-  format.wBitsPerSample = 32;
-  format.nBlockAlign = 8;
-  format.nAvgBytesPerSec = 8 * 44100;
-  effect.SetInputFormat(&format);
-  effect.SetCentreEnabled(false);
-  effect.SetLifterEnabled(true);
-
-  std::mt19937 gen(1);
-  std::uniform_real_distribution<float> noise(-0.3f, 0.3f);
-  std::vector<float> input(2 * kFrames * 64);
-  for (float& x : input) x = noise(gen);
-  std::vector<float> buffer(2 * kFrames);
-  // The first buffers choose the mode and size every buffer.
-  for (int i = 0; i < 32; ++i) effect.TransformInPlace(buffer.data(), kFrames);
-
-  std::size_t chunk = 0;
-  for (auto _ : state) {
-    std::copy_n(input.begin() + static_cast<std::ptrdiff_t>(chunk * 2 * kFrames), 2 * kFrames,
-                buffer.begin());
-    effect.TransformInPlace(buffer.data(), kFrames);
-    benchmark::DoNotOptimize(buffer.data());
-    chunk = (chunk + 1) % 64;
-  }
-  state.counters["realtime"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * kFrames / kRate, benchmark::Counter::kIsRate);
-}
-
 }  // namespace
 
 BENCHMARK(BM_ApplyLifter)->Arg(4096)->Arg(8192)->Arg(16384);
-BENCHMARK(BM_TransformLifterAlone)->MinTime(2.0);

@@ -1,5 +1,6 @@
 // Speed of the transform entry: 512-frame buffers of 44.1 kHz stereo float
-// through TCorvane::TransformInPlace. The counter "realtime" is the
+// through TCorvane::TransformInPlace, with the centre stage, both stages,
+// and the lifter alone. The counter "realtime" is the
 // real-time factor: seconds of audio processed per second of CPU time.
 #include <benchmark/benchmark.h>
 
@@ -14,7 +15,7 @@ namespace {
 constexpr std::int32_t kFrames = 512;
 constexpr double kRate = 44100.0;
 
-void TransformBuffers(benchmark::State& state, bool lifter) {
+void TransformBuffers(benchmark::State& state, bool centre, bool lifter) {
   corvane::TCorvane effect;
   std::array<unsigned char, 18> format{};
   format[0] = 3;   // IEEE float
@@ -23,7 +24,7 @@ void TransformBuffers(benchmark::State& state, bool lifter) {
   format[5] = 0xAC;
   format[14] = 32;
   effect.SetInputFormat(format.data());
-  effect.SetCentreEnabled(true);
+  effect.SetCentreEnabled(centre);
   effect.SetLifterEnabled(lifter);
 
   std::mt19937 gen(1);
@@ -48,10 +49,12 @@ void TransformBuffers(benchmark::State& state, bool lifter) {
       static_cast<double>(state.iterations()) * kFrames / kRate, benchmark::Counter::kIsRate);
 }
 
-void BM_TransformCentre(benchmark::State& state) { TransformBuffers(state, false); }
-void BM_TransformCentreAndLifter(benchmark::State& state) { TransformBuffers(state, true); }
+void BM_TransformCentre(benchmark::State& state) { TransformBuffers(state, true, false); }
+void BM_TransformCentreAndLifter(benchmark::State& state) { TransformBuffers(state, true, true); }
+void BM_TransformLifterAlone(benchmark::State& state) { TransformBuffers(state, false, true); }
 
 }  // namespace
 
 BENCHMARK(BM_TransformCentre)->MinTime(2.0);
 BENCHMARK(BM_TransformCentreAndLifter)->MinTime(2.0);
+BENCHMARK(BM_TransformLifterAlone)->MinTime(2.0);
