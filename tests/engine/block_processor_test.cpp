@@ -6,6 +6,7 @@
 #include <random>
 #include <vector>
 
+#include "support/stereo_noise.h"
 #include "engine/block_processor.h"
 #include "platform/diagnostics.h"
 
@@ -43,20 +44,9 @@ CountingSettings StagesOff() {
 // full scale.
 constexpr float kRoundTrip = 4e-6f;
 
-struct Stereo {
-  std::vector<float> left, right;
-};
+using Stereo = StereoSignal;
 
-Stereo Noise(std::size_t n, unsigned seed) {
-  std::mt19937 gen(seed);
-  std::uniform_real_distribution<float> dist(-0.5f, 0.5f);
-  Stereo s{std::vector<float>(n), std::vector<float>(n)};
-  for (std::size_t i = 0; i < n; ++i) {
-    s.left[i] = dist(gen);
-    s.right[i] = dist(gen);
-  }
-  return s;
-}
+Stereo Noise(std::size_t n, unsigned seed) { return StereoNoise(n, seed, 0.5f); }
 
 // Feeds the stream in blocks whose lengths come from `nextLength`.
 Stereo RunBlocks(TBlockProcessor& processor, const Stereo& in, const SettingsSource& settings,

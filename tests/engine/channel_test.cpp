@@ -5,6 +5,7 @@
 #include <random>
 #include <vector>
 
+#include "support/stereo_noise.h"
 #include "engine/buffer_calculator.h"
 #include "engine/channel.h"
 #include "engine/smart_buffer.h"
@@ -19,20 +20,9 @@ constexpr std::int32_t kN = 64;
 constexpr std::int32_t kDelay = 20;
 constexpr std::int32_t kFade = 16;
 
-struct Stream {
-  std::vector<float> left, right;
-};
+using Stream = StereoSignal;
 
-Stream Noise(std::size_t n, unsigned seed) {
-  std::mt19937 gen(seed);
-  std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
-  Stream s{std::vector<float>(n), std::vector<float>(n)};
-  for (std::size_t i = 0; i < n; ++i) {
-    s.left[i] = dist(gen);
-    s.right[i] = dist(gen);
-  }
-  return s;
-}
+Stream Noise(std::size_t n, unsigned seed) { return StereoNoise(n, seed, 1.0f); }
 
 // Runs the stream through the channel in blocks of the given lengths (the
 // pattern repeats). Every frame is scaled by frameGain(frame number in the
