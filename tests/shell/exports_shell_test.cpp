@@ -3,10 +3,12 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "corvane/CorvaneX20.h"
 #include "support/wave_format.h"
@@ -168,4 +170,69 @@ TEST_F(Shell, NoEditorYetMeansEditorCallsFailCleanly) {
   void* editor = nullptr;
   EXPECT_NE(lib.createEditor(0, 0, &window, &editor), 0);
   EXPECT_EQ(editor, nullptr);
+}
+
+namespace {
+
+// A sine in each channel (amplitude 0 silences a channel), 44.1 kHz float.
+std::vector<float> Tone(double hz, float left, float right, std::size_t frames) {
+  std::vector<float> x(2 * frames);
+  for (std::size_t t = 0; t < frames; ++t) {
+    const float v = static_cast<float>(std::sin(2.0 * 3.14159265358979 * hz * t / 44100.0));
+    x[2 * t] = left * v;
+    x[2 * t + 1] = right * v;
+  }
+  return x;
+}
+
+// Level of the output once the stream has settled (the first 16384 frames
+// hold the latency and the first frames).
+double SettledRms(const std::vector<float>& x) {
+  double sum = 0.0;
+  std::size_t n = 0;
+  for (std::size_t i = 2 * 16384; i < x.size(); ++i, ++n) sum += double(x[i]) * x[i];
+  return std::sqrt(sum / static_cast<double>(n));
+}
+
+}  // namespace
+
+// What the parameter values do, seen from the shell: the switch threshold
+// and the band edges derived from parameters 3 and 4.
+TEST_F(Shell, SwitchThresholdAndBandEdgesShowInTheAudio) {
+  struct Case {
+    const char* what;
+    int index;
+    float value;
+    double hz;
+    float left, right;
+    bool passes;
+  };
+  const Case cases[] = {
+      {"mode 0.5 is Remove: a left-only tone passes", 0, 0.5f, 1000.0, 0.5f, 0.0f, true},
+      {"mode 0.51 is Isolate: a left-only tone is silenced", 0, 0.51f, 1000.0, 0.5f, 0.0f, false},
+      {"default band: a centred 400 Hz tone is removed", 1, 0.5f, 400.0, 0.5f, 0.5f, false},
+      {"bass edge 800 Hz: the 400 Hz tone lies below the band", 3, 1.0f, 400.0, 0.5f, 0.5f, true},
+      {"treble edge 2000 Hz: a centred 3 kHz tone lies above it", 4, 0.0f, 3000.0, 0.5f, 0.5f, true},
+  };
+  for (const Case& c : cases) {
+    CorvaneEffect e = lib.create();
+    const CorvaneWaveFormat f = MakeWaveFormat(3, 2, 44100, 32);
+    ASSERT_EQ(lib.setFormat(e, &f), 0);
+    ASSERT_EQ(lib.setParameter(e, c.index, c.value), 0);
+    lib.start(e);
+    constexpr std::size_t kBuffer = 8192;
+    std::vector<float> audio = Tone(c.hz, c.left, c.right, 8 * kBuffer);
+    const double inRms = SettledRms(audio);
+    for (std::size_t at = 0; at < audio.size(); at += 2 * kBuffer) {
+      ASSERT_EQ(lib.transform(e, audio.data() + at, kBuffer), 0);
+    }
+    lib.stop(e);
+    lib.free(e);
+    const double ratio = SettledRms(audio) / inRms;
+    if (c.passes) {
+      EXPECT_NEAR(ratio, 1.0, 0.02) << c.what;
+    } else {
+      EXPECT_LT(ratio, 0.01) << c.what;
+    }
+  }
 }
