@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "effect/parameters.h"
-#include "engine/lifter.h"
+#include "effect/pitch_range.h"
 #include "host/registration.h"
 #include "platform/float_convert.h"
 #include "platform/fp_mask.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "engine/lifter.h"
+#include "effect/pitch_range.h"
 
 namespace corvane {
 

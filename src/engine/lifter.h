@@ -1,27 +1,13 @@
 // The pitch-tracking cepstral lifter: finds the pitch period of the voice
 // common to both channels in their cepstra and scales the cepstral
-// components at multiples of that period, then rebuilds the spectra. Also
-// the pitch-range mappings and note names shown by the editor's read-out.
+// components at multiples of that period, then rebuilds the spectra.
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 #include "engine/spectral_settings.h"
 
 namespace corvane {
-
-// Lower end of the tracked pitch range in Hz: 65.4 * 2^(3a). Any thread.
-float TrackLowFrequency(float aValue);
-// Upper end: aLow * 2^(3b + 1), one to four octaves above. Any thread.
-float TrackHighFrequency(float aLow, float aValue);
-
-// The note nearest to a frequency, as the editor's read-out shows it: a step
-// name ("A", "Bb", "B", "C", "C#", "D", "Eb", "E", "F", "F#", "G", "Ab")
-// followed by the octave number, A4 = 440 Hz, "C2" for 65.4 Hz. "0" below
-// 1e-9 Hz; "?" for a value that is not finite or does not fit a 64-bit
-// integer. Any thread (it allocates the text: not for the audio thread).
-std::string NoteName(float aFrequency);
 
 // Angle of (x, y) in -pi..pi: arctan(y / x), shifted by +pi where x < 0 and
 // y >= 0 (also for y = -0), by -pi where x < 0 and y < 0; +-pi/2 on the

@@ -2,6 +2,7 @@
 // below the lowest tracked pitch, and what it leaves to the lifter.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -55,8 +56,8 @@ TEST(LifterInTheCore, RemoveModePutsBackTheBinsBelowTheLowestTrackedPitchBitForB
     s.isolate = s.lifter.isolate = c.isolate;
     s.centreOn = c.centreOn;
     s.lifterOn = true;
-    s.lifter.trackLowHz = TrackLowFrequency(c.trackLow);
-    s.lifter.trackHighHz = TrackHighFrequency(s.lifter.trackLowHz, 0.25f);
+    s.lifter.trackLowHz = 65.4f * std::exp2(3.0f * c.trackLow);
+    s.lifter.trackHighHz = s.lifter.trackLowHz * std::exp2(1.75f);  // TrackRange 0.25
     s.lifter.longNodes = s.lifter.trackNode = s.lifter.shortNode = c.isolate ? 0.9953f : -2.0f;
     std::vector<float> l = left, r = right;
     auto core = std::make_unique<TSpectralCore>();
