@@ -12,9 +12,29 @@
  * DelphiStopTransform; editor calls at any time between creation and
  * freeing; finally DelphiFreeEffect.
  *
- * Threads: DelphiTransformInPlace runs on the shell's audio thread; the
- * parameter calls on any thread; the editor calls on the thread that owns
- * the shell's window. Everything else on the shell's main thread.
+ * Threads:
+ * - DelphiTransformInPlace on the shell's audio thread; a second call on the
+ *   same effect while one runs returns at once and leaves its buffer alone.
+ * - DelphiGetParameter and the dirty-flag calls on any thread: each value
+ *   is one whole 32-bit load or store.
+ * - DelphiSetParameter on any thread while no editor is connected. While
+ *   one is connected it also moves the editor's control: a headless editor
+ *   (below) runs everything on the caller's thread, so make those calls on
+ *   the editor's thread; a windowed editor hands the change to its window
+ *   thread.
+ * - The five editor calls (DelphiGetEditorSize, DelphiCreateEditor,
+ *   DelphiConnectEditor, DelphiFocusEditor, DelphiDestroyEditor) on the
+ *   shell's window thread, the one that owns the parent window; for a
+ *   headless editor, that is the thread that created it, and the functions
+ *   of its CorvaneHeadlessEditor record run there too.
+ * - Everything else (identity, create and free, formats, start and stop) on
+ *   the shell's main thread, with no transform running for the formats and
+ *   DelphiStopTransform.
+ *
+ * Editors: an editor belongs to one effect at a time; connect it to one
+ * effect and destroy it with DelphiDestroyEditor on that effect before the
+ * effect is freed. An effect that is freed first lets go of its editor, so
+ * that later clicks on it reach nothing.
  */
 #ifndef CORVANE_CORVANEX20_H
 #define CORVANE_CORVANEX20_H
@@ -74,6 +94,34 @@ CORVANE_EXPORT int32_t CORVANE_CALL DelphiSetParamsDirty(CorvaneEffect effect, i
 CORVANE_EXPORT int32_t CORVANE_CALL DelphiStartTransform(CorvaneEffect effect);
 CORVANE_EXPORT int32_t CORVANE_CALL DelphiTransformInPlace(CorvaneEffect effect, void* buffer, int32_t frames);
 CORVANE_EXPORT int32_t CORVANE_CALL DelphiStopTransform(CorvaneEffect effect);
+/* A headless editor. DelphiCreateEditor with parentWindow 0 makes an editor
+ * that draws into memory only, and writes as its window handle the address
+ * of this record, valid until DelphiDestroyEditor. A shell or a test shows
+ * and drives it through these functions, on the editor's thread. A non-zero
+ * parentWindow asks for a native child window of that window; a build
+ * without a window backend for it refuses (non-zero result, nothing
+ * written). */
+typedef struct CorvaneHeadlessEditor CorvaneHeadlessEditor;
+struct CorvaneHeadlessEditor {
+  int32_t size;   /* sizeof(CorvaneHeadlessEditor) */
+  int32_t width;  /* client width and height in pixels */
+  int32_t height;
+  /* Repaints what changed and returns width * height pixels, row by row from
+   * the top, each 0x00BBGGRR (red in the low byte). The pointer stays valid
+   * until the next call on this editor. */
+  const uint32_t* (CORVANE_CALL* Pixels)(CorvaneHeadlessEditor* self);
+  /* Pointer input at client coordinates: kind 0 press, 1 move, 2 release;
+   * button 0 left, 1 right, 2 middle. A hidden or disabled editor ignores
+   * it. Returns 0, or non-zero for an unknown kind or button. */
+  int32_t (CORVANE_CALL* Mouse)(CorvaneHeadlessEditor* self, int32_t kind, int32_t button, int32_t x,
+                                int32_t y);
+  /* Copies a JSON text of what the editor shows (parameter values, knob
+   * values and states, lamps, legends, read-out) by the string copy rule of
+   * DelphiEffectName (at most maxLength bytes and a zero byte) and returns
+   * the text's whole length, so a call with maxLength 0 measures it. */
+  int32_t (CORVANE_CALL* Describe)(CorvaneHeadlessEditor* self, char* buffer, int32_t maxLength);
+};
+
 CORVANE_EXPORT int32_t CORVANE_CALL DelphiGetEditorSize(int32_t* width, int32_t* height);
 CORVANE_EXPORT int32_t CORVANE_CALL DelphiCreateEditor(int32_t unused, intptr_t parentWindow,
                                                        intptr_t* editorWindow, void** editorObject);

@@ -50,7 +50,13 @@ void TBrushedMetal::SetQuantise(int v) {
   MarkDirty();
 }
 
+void TBrushedMetal::SetGenerator(platform::TRandomGenerator* generator) {
+  generator_ = generator;
+  MarkDirty();
+}
+
 void TBrushedMetal::GenerateTexture() {
+  auto draw = [this](std::uint32_t n) { return generator_ ? generator_->Random(n) : platform::Random(n); };
   const int t0 = 1;
   const int t1 = t0 + kShadeWeights[0];
   const int t2 = t1 + kShadeWeights[1];
@@ -64,9 +70,9 @@ void TBrushedMetal::GenerateTexture() {
   const int h = Height();
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) {
-      const std::uint32_t k = platform::Random(15);
+      const std::uint32_t k = draw(15);
       if (k == 0 || x == 0) {
-        const int r = static_cast<int>(platform::Random(static_cast<std::uint32_t>(total))) + 1;
+        const int r = static_cast<int>(draw(static_cast<std::uint32_t>(total))) + 1;
         if (r > t3) {
           current = dark_;
         } else if (r > t2) {

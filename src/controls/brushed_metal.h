@@ -6,6 +6,7 @@
 
 #include <array>
 
+#include "platform/random.h"
 #include "platform/ui/bitmap.h"
 #include "platform/ui/graphic_control.h"
 
@@ -40,6 +41,13 @@ class TBrushedMetal : public platform::TGraphicControl {
   int Quantise() const { return quantise_; }
   void SetQuantise(int v);
 
+  // The generator the texture draws from: null (the default) for the
+  // process-wide one, or a private one that the caller keeps alive while
+  // the control may generate. Setting it marks the texture for
+  // regeneration.
+  platform::TRandomGenerator* Generator() const { return generator_; }
+  void SetGenerator(platform::TRandomGenerator* generator);
+
   // Fires after every paint, with a null sender.
   TNotifyEvent OnPaint;
 
@@ -58,6 +66,7 @@ class TBrushedMetal : public platform::TGraphicControl {
   TColor dark_ = 0xDFDFDF;
   int shading_ = 4;
   int quantise_ = 10;
+  platform::TRandomGenerator* generator_ = nullptr;
   TBitmap texture_;
   bool textureDirty_ = true;
 };

@@ -73,6 +73,10 @@ void TRubberLEDButton::MouseUp(TMouseButton, TShiftState, int, int) {
   if (OnChange) OnChange(this);
 }
 
+void TRubberLEDButton::CaptureLost() {
+  if (state_ == S::rlbDownOff || state_ == S::rlbDownOn) MouseUp(TMouseButton::Left, 0, 0, 0);
+}
+
 void TRubberLEDButton::EnabledChanged() { Paint(); }
 
 }  // namespace corvane::controls

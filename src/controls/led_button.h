@@ -62,6 +62,10 @@ class TRubberLEDButton : public platform::TGraphicControl {
   void Paint() override;
   void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
   void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
+  // While the button shows a pressed face, completes the click exactly as
+  // a release would (the toggle without QuickChange, the up face,
+  // OnChange); otherwise nothing.
+  void CaptureLost() override;
 
  protected:
   void EnabledChanged() override;

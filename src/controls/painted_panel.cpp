@@ -14,13 +14,16 @@ constexpr TColor kMaskOutline = 0xFF0000;   // pure blue
 constexpr TColor kMaskInterior = 0x0000FF;  // pure red
 }  // namespace
 
-TColor AddTextureNoise(TColor c, int a) {
-  auto noisy = [a](std::uint8_t byte) {
+TColor AddTextureNoise(TColor c, int a) { return AddTextureNoise(c, a, nullptr); }
+
+TColor AddTextureNoise(TColor c, int a, platform::TRandomGenerator* generator) {
+  auto draw = [generator](std::uint32_t n) { return generator ? generator->Random(n) : platform::Random(n); };
+  auto noisy = [a, &draw](std::uint8_t byte) {
     if (a < 0) {
-      platform::Random(0);  // keeps the pattern of draws of a non-negative amplitude
+      draw(0);  // keeps the pattern of draws of a non-negative amplitude
       return byte;
     }
-    const int n = static_cast<int>(platform::Random(static_cast<std::uint32_t>(a))) - a / 2;
+    const int n = static_cast<int>(draw(static_cast<std::uint32_t>(a))) - a / 2;
     const int v = byte + n;
     return v >= 0 && v <= 255 ? static_cast<std::uint8_t>(v) : byte;
   };
@@ -75,6 +78,11 @@ void TPaintedPanel::SetShadeInParent(bool on) {
   MarkDirty();
 }
 
+void TPaintedPanel::SetGenerator(platform::TRandomGenerator* generator) {
+  generator_ = generator;
+  MarkDirty();
+}
+
 void TPaintedPanel::GeneratePanel() {
   const int w = Width();
   const int h = Height();
@@ -105,7 +113,7 @@ void TPaintedPanel::GeneratePanel() {
       const TColor mask = canvas.Pixel(x, y);
       if (mask == kMaskInterior) {
         TColor c = BlendColour(fill1_, fill2_, 0, 2, (x + ox) / rw + (y + oy) / rh);
-        canvas.SetPixel(x, y, AddTextureNoise(c, texture_));
+        canvas.SetPixel(x, y, AddTextureNoise(c, texture_, generator_));
       } else if (mask == kMaskOutline) {
         canvas.SetPixel(x, y, x < w - half && y < h - half ? border1_ : border2_);
       }

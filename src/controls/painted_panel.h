@@ -4,6 +4,7 @@
 // parent's whole area, so neighbouring panels share one gradient.
 #pragma once
 
+#include "platform/random.h"
 #include "platform/ui/bitmap.h"
 #include "platform/ui/graphic_control.h"
 
@@ -18,6 +19,9 @@ using platform::TComponent;
 // 0..255. A negative amplitude adds nothing but still draws three numbers.
 // Any thread (it draws from the shared generator).
 TColor AddTextureNoise(TColor c, int a);
+// The same, drawing from a private generator (null: the shared one). The
+// thread that owns the generator.
+TColor AddTextureNoise(TColor c, int a, platform::TRandomGenerator* generator);
 
 // Everything here runs on the window thread.
 class TPaintedPanel : public platform::TGraphicControl {
@@ -39,6 +43,12 @@ class TPaintedPanel : public platform::TGraphicControl {
   bool ShadeInParent() const { return shadeInParent_; }
   void SetShadeInParent(bool on);
 
+  // The generator the texture draws from: null (the default) for the
+  // process-wide one, or a private one that the caller keeps alive while
+  // the control may generate. Setting it marks the panel for regeneration.
+  platform::TRandomGenerator* Generator() const { return generator_; }
+  void SetGenerator(platform::TRandomGenerator* generator);
+
   void Paint() override;
   // Draws the panel into its bitmap from the generator's current state.
   void GeneratePanel();
@@ -55,6 +65,7 @@ class TPaintedPanel : public platform::TGraphicControl {
   int rounding_ = 10;
   int texture_ = 4;
   bool shadeInParent_ = false;
+  platform::TRandomGenerator* generator_ = nullptr;
   TBitmap bitmap_;
   bool panelDirty_ = true;
 };

@@ -290,6 +290,12 @@ void TRubberKnob::MouseUp(TMouseButton, TShiftState, int, int) {
   if (OnChange) OnChange(this);
 }
 
+void TRubberKnob::CaptureLost() {
+  if (!dragging_) return;
+  dragging_ = false;
+  if (OnChange) OnChange(this);
+}
+
 void TRubberKnob::SetEnabled(bool on) {
   if (on == Enabled()) return;
   pictureValid_ = false;

@@ -105,6 +105,9 @@ class TRubberKnob : public platform::TGraphicControl {
   void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
   void MouseMove(TShiftState shift, int x, int y) override;
   void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
+  // Ends a drag as a release would: Dragging() turns false and OnChange
+  // fires.
+  void CaptureLost() override;
   void SetEnabled(bool on) override;
   void SetParent(TSurface* parent) override;
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <memory>
 
 #include "corvane/CorvaneX20.h"
 #include "host/plugin_base.h"
@@ -197,19 +198,23 @@ int32_t DelphiCreateEditor(int32_t /*unused*/, intptr_t parentWindow, intptr_t* 
     if (!corvane::CheckRegistered()) return kRefused;
     const auto create = corvane::EffectRegistration().EditorClassRef;
     auto& cache = corvane::TheEditorCache();
-    corvane::TEditorWindow* editor = nullptr;
-    if (cache.cachedEditor != nullptr && !cache.handedOut) {
-      editor = cache.cachedEditor;
-    } else {
+    // A new editor is released to the shell only when everything worked.
+    std::unique_ptr<corvane::TEditorWindow> fresh;
+    const bool cached = cache.cachedEditor != nullptr && !cache.handedOut;
+    if (!cached) {
       if (create == nullptr) return kRefused;  // this library has no editor
-      editor = create();
+      fresh.reset(create());
     }
+    corvane::TEditorWindow* editor = cached ? cache.cachedEditor : fresh.get();
     editor->SetVisible(false);
-    editor->SetParentWindow(parentWindow);
+    // No window for this parent: nothing is handed out or written; a
+    // measured editor stays in the cache for the next attempt.
+    if (!editor->SetParentWindow(parentWindow)) return kRefused;
     editor->SetPosition(0, 0);
     editor->SetVisible(true);
     const intptr_t handle = editor->WindowHandle();
-    if (editor == cache.cachedEditor) cache.handedOut = true;
+    if (cached) cache.handedOut = true;
+    fresh.release();
     *editorWindow = handle;
     *editorObject = editor;
     return 0;

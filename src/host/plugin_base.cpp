@@ -35,9 +35,16 @@ TDelphiDirectXPluginBase::TDelphiDirectXPluginBase() {
 TDelphiDirectXPluginBase::~TDelphiDirectXPluginBase() = default;
 
 std::int32_t TDelphiDirectXPluginBase::ConnectEditor(TEditorWindow* editor) {
-  editor_.store(editor, std::memory_order_relaxed);
+  TEditorWindow* old = editor_.exchange(editor, std::memory_order_relaxed);
+  if (old != nullptr && old != editor) EditorReleased(old);
   if (editor != nullptr) EditorConnected();
   return 0;
+}
+
+TEditorWindow* TDelphiDirectXPluginBase::TakeEditor() {
+  TEditorWindow* old = editor_.exchange(nullptr, std::memory_order_relaxed);
+  if (old != nullptr) EditorReleased(old);
+  return old;
 }
 
 std::int32_t TDelphiDirectXPluginBase::FocusEditor() {
@@ -81,7 +88,13 @@ void TDelphiDirectXPluginBase::SetParamsDirty(std::int32_t value) {
 
 void TDelphiDirectXPluginBase::EditorConnected() {}
 
+void TDelphiDirectXPluginBase::ForgetEditor(TEditorWindow* editor) {
+  editor_.compare_exchange_strong(editor, nullptr, std::memory_order_relaxed);
+}
+
 void TDelphiDirectXPluginBase::ParameterChanged(std::int32_t, float) {}
+
+void TDelphiDirectXPluginBase::EditorReleased(TEditorWindow*) {}
 
 std::int32_t TDelphiDirectXPluginBase::StartTransform() { return 0; }
 

@@ -8,15 +8,21 @@
 // Threads: parameter values, the dirty flag and the editor reference are
 // relaxed atomics, written by the shell's or the window thread and read by
 // the audio thread; each load and store is one whole value, nothing groups
-// them. The format fields are written while no transform runs.
+// them. The format fields are written while no transform runs. The editor
+// operations (ConnectEditor, FocusEditor, the hooks, TakeEditor) run on the
+// editor's window thread; SetParameter runs there too while an editor is
+// connected, since its notice moves a control.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 
-#include "host/editor_window.h"
+#include "platform/ui/editor_window.h"
 
 namespace corvane {
+
+using platform::EditorClass;
+using platform::TEditorWindow;
 
 // The fields of the input format that are read, and the sample kind derived
 // from the tag and the bit depth (0 unsupported, 1 float32, 2 PCM16).
@@ -50,7 +56,9 @@ class TDelphiDirectXPluginBase {
 
   // Virtual operations in slot order (slot 8, the constructor, is the
   // registered factory in this language).
-  // 0. Window thread. Stores the editor; a real one is told it is connected.
+  // 0. Window thread. Stores the editor; a real one is told it is connected
+  //    (EditorConnected). An editor that was connected before and is
+  //    replaced is let go first (EditorReleased).
   virtual std::int32_t ConnectEditor(TEditorWindow* editor);
   // 1. Window thread. Repaints the editor's child controls.
   virtual std::int32_t FocusEditor();
@@ -71,6 +79,10 @@ class TDelphiDirectXPluginBase {
   virtual void EditorConnected();
   // 10. Hook after SetParameter stored a value while an editor is connected.
   virtual void ParameterChanged(std::int32_t index, float value);
+  // Hook after the effect stopped referring to an editor (another one was
+  // connected, none was, or the editor is being destroyed), before anything
+  // else happens to that editor. Window thread.
+  virtual void EditorReleased(TEditorWindow* editor);
   // 11, 12. Shell thread.
   virtual std::int32_t StartTransform();
   virtual std::int32_t StopTransform();
@@ -89,8 +101,13 @@ class TDelphiDirectXPluginBase {
   std::int32_t Channels() const { return channels_; }
   std::int32_t SampleRate() const { return sampleRate_; }
   TEditorWindow* Editor() const { return editor_.load(std::memory_order_relaxed); }
-  // Clears the editor reference and returns what it held (editor teardown).
-  TEditorWindow* TakeEditor() { return editor_.exchange(nullptr, std::memory_order_relaxed); }
+  // Clears the editor reference, lets the effect release the editor, and
+  // returns what it held (editor teardown). Window thread.
+  TEditorWindow* TakeEditor();
+  // Clears the editor reference if it still holds this editor, with no
+  // hook: the editor is being destroyed and must not be touched. Window
+  // thread.
+  void ForgetEditor(TEditorWindow* editor);
 
   static bool ValidIndex(std::int32_t index) { return index >= 0 && index < kSlots; }
 

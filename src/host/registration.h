@@ -8,7 +8,6 @@
 
 #include <string>
 
-#include "host/editor_window.h"
 #include "host/plugin_base.h"
 
 namespace corvane {

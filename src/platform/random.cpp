@@ -7,23 +7,36 @@ namespace {
 
 std::atomic<std::uint32_t> gState{0};
 
+constexpr std::uint32_t Next(std::uint32_t state) { return state * 134775813u + 1u; }
+std::uint32_t Scale(std::uint32_t state, std::uint32_t n) {
+  return static_cast<std::uint32_t>((static_cast<std::uint64_t>(state) * n) >> 32);
+}
+double Unit(std::uint32_t state) { return static_cast<double>(state) * (1.0 / 4294967296.0); }
+
 std::uint32_t Advance() {
   std::uint32_t old = gState.load(std::memory_order_relaxed);
   std::uint32_t next;
   do {
-    next = old * 134775813u + 1u;
+    next = Next(old);
   } while (!gState.compare_exchange_weak(old, next, std::memory_order_relaxed));
   return next;
 }
 
 }  // namespace
 
-std::uint32_t Random(std::uint32_t n) {
-  const std::uint64_t state = Advance();
-  return static_cast<std::uint32_t>((state * n) >> 32);
+std::uint32_t Random(std::uint32_t n) { return Scale(Advance(), n); }
+
+double RandomReal() { return Unit(Advance()); }
+
+std::uint32_t TRandomGenerator::Random(std::uint32_t n) {
+  state_ = Next(state_);
+  return Scale(state_, n);
 }
 
-double RandomReal() { return static_cast<double>(Advance()) * (1.0 / 4294967296.0); }
+double TRandomGenerator::RandomReal() {
+  state_ = Next(state_);
+  return Unit(state_);
+}
 
 std::uint32_t RandomState() { return gState.load(std::memory_order_relaxed); }
 

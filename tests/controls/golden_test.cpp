@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <string>
 
 #include "controls/brushed_metal.h"
@@ -15,8 +14,8 @@
 #include "controls/rubber_knob.h"
 #include "controls/test_support.h"
 #include "platform/random.h"
-#include "platform/ui/png_file.h"
 #include "platform/ui/surface.h"
+#include "support/golden_picture.h"
 
 using namespace corvane;
 using platform::TBitmap;
@@ -25,26 +24,7 @@ using platform::TColor;
 namespace {
 
 void ExpectMatchesGolden(const TBitmap& actual, const std::string& name) {
-  const std::string path = std::string(CORVANE_GOLDEN_DIR) + "/" + name;
-  if (std::getenv("CORVANE_UPDATE_GOLDEN")) {
-    ASSERT_TRUE(platform::SavePng(actual, path)) << path;
-    GTEST_SKIP() << "rewrote " << path;
-  }
-  TBitmap golden;
-  ASSERT_TRUE(platform::LoadPng(path, golden)) << "missing " << path;
-  ASSERT_EQ(golden.Width(), actual.Width()) << name;
-  ASSERT_EQ(golden.Height(), actual.Height()) << name;
-  int differing = 0;
-  for (int y = 0; y < actual.Height(); ++y) {
-    for (int x = 0; x < actual.Width(); ++x) {
-      if (golden.Pixel(x, y) != actual.Pixel(x, y)) ++differing;
-    }
-  }
-  if (differing > 0) {
-    const std::string out = testing::TempDir() + "actual_" + name;
-    platform::SavePng(actual, out);
-    ADD_FAILURE() << name << ": " << differing << " pixels differ; the picture drawn is " << out;
-  }
+  test::ExpectMatchesGolden(actual, CORVANE_GOLDEN_DIR, name);
 }
 
 // A 45 x 45 knob face on white: a grey ring around a green cap, with a

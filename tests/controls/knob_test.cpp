@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "controls/rubber_knob.h"
@@ -24,6 +26,16 @@ struct BuiltKnob {
 };
 
 int Normalised(int degrees) { return degrees < 0 ? degrees + 360 : degrees; }
+
+// A 100 x 100 knob at the surface's corner with a white dot, painted once.
+TRubberKnob* KnobWithDot(platform::TSurface& surface) {
+  auto* knob = new TRubberKnob(&surface);
+  knob->SetParent(&surface);
+  knob->SetBounds(0, 0, 100, 100);
+  knob->SetDotImage(test::SolidImage(&surface, 6, 6, 0xFFFFFF));
+  surface.Update();
+  return knob;
+}
 
 }  // namespace
 
@@ -208,11 +220,7 @@ TEST(KnobShimmer, AdvancesOnlyWhenBothDotCoordinatesChange) {
 
 TEST(KnobPointer, DragsFollowThePointerWithCaptureAndFireTheEvents) {
   platform::TSurface surface(nullptr, 300, 200);
-  auto* knob = new TRubberKnob(&surface);
-  knob->SetParent(&surface);
-  knob->SetBounds(0, 0, 100, 100);
-  knob->SetDotImage(test::SolidImage(&surface, 6, 6, 0xFFFFFF));
-  surface.Update();
+  auto* knob = KnobWithDot(surface);
   std::vector<std::string> log;
   knob->OnChanging = [&](platform::TObject* s) {
     EXPECT_EQ(s, knob);
@@ -283,4 +291,50 @@ TEST(KnobPicture, ValidityFollowsPropertiesLabelsAndLoading) {
   knob.SetLabels(&two);
   two.Add("c");  // the knob copied the list: its own stays at two
   EXPECT_EQ(knob.Labels()->Count(), 2);
+}
+
+TEST(KnobPointer, LosingTheCaptureMidDragEndsTheDragAsAReleaseWould) {
+  struct Case {
+    std::string how;
+    std::function<void(TRubberKnob*&)> drop;
+    int changes;  // OnChange after the drop
+  };
+  const std::vector<Case> cases = {
+      {"disabled", [](TRubberKnob*& k) { k->SetEnabled(false); }, 1},
+      {"hidden", [](TRubberKnob*& k) { k->SetVisible(false); }, 1},
+      {"taken off the surface", [](TRubberKnob*& k) { k->SetParent(nullptr); }, 1},
+      {"destroyed", [](TRubberKnob*& k) {
+         delete k;
+         k = nullptr;
+       },
+       0},
+  };
+  for (const Case& c : cases) {
+    platform::TSurface surface(nullptr, 300, 200);
+    auto* knob = KnobWithDot(surface);
+    int changes = 0;
+    int changing = 0;
+    knob->OnChange = [&](platform::TObject*) { ++changes; };
+    knob->OnChanging = [&](platform::TObject*) { ++changing; };
+    surface.MouseDown(TMouseButton::Left, platform::ssLeft, 50, 10);  // the top
+    EXPECT_TRUE(knob->Dragging());
+    EXPECT_EQ(changing, 1);
+    const float pressed = knob->Value();
+    c.drop(knob);
+    EXPECT_EQ(surface.CaptureControl(), nullptr) << c.how;
+    EXPECT_EQ(changes, c.changes) << c.how;
+    if (knob) {
+      EXPECT_FALSE(knob->Dragging()) << c.how;
+      knob->SetEnabled(true);  // even back in service it does not turn
+      knob->SetVisible(true);
+    }
+    surface.MouseMove(platform::ssLeft, 90, 50);
+    surface.MouseUp(TMouseButton::Left, 0, 250, 150);  // away from the knob: nobody gets it
+    if (knob) {
+      EXPECT_EQ(knob->Value(), pressed) << c.how;
+    }
+    EXPECT_EQ(changing, 1) << c.how;
+    EXPECT_EQ(changes, c.changes) << c.how;
+    if (knob && !knob->Parent()) delete knob;
+  }
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -159,4 +160,47 @@ TEST(LEDButton, AnUnassignedFaceLeavesTheSurface) {
   surface.Update();
   button->SetButtonState(S::rlbDownOn);
   EXPECT_EQ(surface.Bitmap().Pixel(5, 5), kGround);
+}
+
+TEST(LEDButton, LosingTheCaptureWhilePressedCompletesTheClick) {
+  struct Case {
+    std::string how;
+    bool quickChange;
+    std::function<void(ButtonOnSurface&)> drop;
+    S after;
+    std::vector<std::string> expected;  // with the face shown when each event fired
+  };
+  const auto disable = [](ButtonOnSurface& b) { b.button->SetEnabled(false); };
+  const auto hide = [](ButtonOnSurface& b) { b.button->SetVisible(false); };
+  const auto release = [](ButtonOnSurface& b) { b.surface.ReleaseCapture(); };
+  const std::vector<Case> cases = {
+      {"disabled", true, disable, S::rlbUpOn, {"led UpOff on [UpOff]", "change UpOn [UpOn]"}},
+      {"disabled", false, disable, S::rlbUpOn, {"led DownOff on [DownOff]", "change UpOn [UpOn]"}},
+      {"hidden", true, hide, S::rlbUpOn, {"led UpOff on [UpOff]", "change UpOn [UpOn]"}},
+      {"released by the surface", false, release, S::rlbUpOn, {"led DownOff on [DownOff]", "change UpOn [UpOn]"}},
+  };
+  for (const Case& c : cases) {
+    ButtonOnSurface b;
+    b.button->SetQuickChange(c.quickChange);
+    b.surface.MouseDown(TMouseButton::Left, platform::ssLeft, 5, 5);
+    c.drop(b);
+    EXPECT_EQ(b.button->ButtonState(), c.after) << c.how << " " << c.quickChange;
+    EXPECT_EQ(b.log, c.expected) << c.how << " " << c.quickChange;
+    b.surface.MouseUp(TMouseButton::Left, 0, 39, 39);  // away from the button: nobody gets it
+    EXPECT_EQ(b.log.size(), c.expected.size()) << c.how << " " << c.quickChange;
+  }
+
+  // Disabled while pressed: up, and the disabled face at once.
+  ButtonOnSurface b;
+  b.surface.MouseDown(TMouseButton::Left, platform::ssLeft, 5, 5);
+  b.button->SetEnabled(false);
+  EXPECT_EQ(b.Shown(), "[DisabledOn]");
+
+  // Not pressed: losing the capture changes nothing.
+  ButtonOnSurface idle;
+  idle.surface.MouseDown(TMouseButton::Left, platform::ssLeft, 5, 5);
+  idle.button->SetButtonState(S::rlbUpOff);
+  idle.button->SetEnabled(false);
+  EXPECT_EQ(idle.button->ButtonState(), S::rlbUpOff);
+  EXPECT_EQ(idle.log, (std::vector<std::string>{"led UpOff on [UpOff]"}));
 }

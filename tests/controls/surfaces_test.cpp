@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -320,4 +322,100 @@ TEST(PaintedPanel, PanelsSideBySideShareTheParentsGradient) {
   alone.SetShadeInParent(true);
   alone.GeneratePanel();
   EXPECT_EQ(alone.PanelBitmap().Pixel(5, 5), BlendColour(0x00FF00, 0x008000, 0, 2, 0.5 + 0.5));
+}
+
+// --- Private generators ---
+
+TEST(PrivateGenerator, TexturesMatchTheSharedGeneratorsAndLeaveItAlone) {
+  struct Control {
+    std::string name;
+    std::function<std::unique_ptr<platform::TGraphicControl>()> make;
+    std::function<void(platform::TGraphicControl&, platform::TRandomGenerator*)> setGenerator;
+    std::function<void(platform::TGraphicControl&)> generate;
+    std::function<const platform::TBitmap&(platform::TGraphicControl&)> picture;
+    std::function<bool(platform::TGraphicControl&)> dirty;
+  };
+  const std::vector<Control> controlsUnderTest = {
+      {"brushed metal", [] { return std::make_unique<TBrushedMetal>(nullptr); },
+       [](platform::TGraphicControl& c, platform::TRandomGenerator* g) {
+         static_cast<TBrushedMetal&>(c).SetGenerator(g);
+       },
+       [](platform::TGraphicControl& c) { static_cast<TBrushedMetal&>(c).GenerateTexture(); },
+       [](platform::TGraphicControl& c) -> const platform::TBitmap& {
+         return static_cast<TBrushedMetal&>(c).Texture();
+       },
+       [](platform::TGraphicControl& c) { return static_cast<TBrushedMetal&>(c).TextureDirty(); }},
+      {"painted panel", [] { return std::make_unique<TPaintedPanel>(nullptr); },
+       [](platform::TGraphicControl& c, platform::TRandomGenerator* g) {
+         static_cast<TPaintedPanel&>(c).SetGenerator(g);
+       },
+       [](platform::TGraphicControl& c) { static_cast<TPaintedPanel&>(c).GeneratePanel(); },
+       [](platform::TGraphicControl& c) -> const platform::TBitmap& {
+         return static_cast<TPaintedPanel&>(c).PanelBitmap();
+       },
+       [](platform::TGraphicControl& c) { return static_cast<TPaintedPanel&>(c).PanelDirty(); }},
+  };
+  for (const Control& c : controlsUnderTest) {
+    const std::uint32_t seed = 0x5EED;
+    auto shared = c.make();
+    shared->SetBounds(0, 0, 23, 17);
+    platform::SetRandomState(seed);
+    c.generate(*shared);
+    const std::uint32_t sharedEnd = platform::RandomState();
+    ASSERT_NE(sharedEnd, seed) << c.name;
+
+    auto own = c.make();
+    own->SetBounds(0, 0, 23, 17);
+    platform::TRandomGenerator generator(seed);
+    platform::SetRandomState(42);
+    c.setGenerator(*own, &generator);
+    EXPECT_TRUE(c.dirty(*own)) << c.name;
+    c.generate(*own);
+    EXPECT_EQ(c.picture(*own).Pixels(), c.picture(*shared).Pixels()) << c.name;
+    EXPECT_EQ(generator.State(), sharedEnd) << c.name;
+    EXPECT_EQ(platform::RandomState(), 42u) << c.name;
+
+    // Back to the shared generator: it draws from there again.
+    c.setGenerator(*own, nullptr);
+    platform::SetRandomState(seed);
+    c.generate(*own);
+    EXPECT_EQ(platform::RandomState(), sharedEnd) << c.name;
+    EXPECT_EQ(c.picture(*own).Pixels(), c.picture(*shared).Pixels()) << c.name;
+  }
+}
+
+TEST(PrivateGenerator, APaintedPanelOnASurfaceDrawsFromItsOwnGenerator) {
+  platform::TSurface surface(nullptr, 20, 10);
+  auto* panel = new TPaintedPanel(&surface);
+  panel->SetParent(&surface);
+  panel->SetBounds(0, 0, 20, 10);
+  platform::TRandomGenerator generator(3);
+  panel->SetGenerator(&generator);
+  surface.Update();
+  EXPECT_FALSE(panel->PanelDirty());
+  platform::SetRandomState(9);
+  surface.Update();
+  panel->SetGenerator(&generator);  // marks the panel for regeneration and asks for a repaint
+  EXPECT_TRUE(panel->PanelDirty());
+  EXPECT_TRUE(surface.NeedsUpdate());
+  surface.Update();
+  EXPECT_EQ(platform::RandomState(), 9u);
+  EXPECT_NE(generator.State(), 3u);
+}
+
+TEST(PrivateGenerator, TextureNoiseFromAPrivateGenerator) {
+  for (int amplitude : {4, 9, 0, -4}) {
+    for (std::uint32_t seed : {0u, 99u, 123456789u}) {
+      platform::SetRandomState(seed);
+      const TColor shared = controls::AddTextureNoise(0x808080, amplitude);
+      const std::uint32_t sharedEnd = platform::RandomState();
+      platform::TRandomGenerator generator(seed);
+      platform::SetRandomState(5);
+      EXPECT_EQ(controls::AddTextureNoise(0x808080, amplitude, &generator), shared) << amplitude << " " << seed;
+      EXPECT_EQ(generator.State(), sharedEnd);
+      EXPECT_EQ(platform::RandomState(), 5u);
+      platform::SetRandomState(seed);
+      EXPECT_EQ(controls::AddTextureNoise(0x808080, amplitude, nullptr), shared);
+    }
+  }
 }

@@ -15,6 +15,9 @@ using namespace corvane;
 
 namespace {
 
+// A parent window that the stand-in editor cannot be placed in.
+constexpr std::intptr_t kUnusableParent = 666;
+
 struct FakeEditor : TEditorWindow {
   static inline int alive = 0;
   static inline int constructed = 0;
@@ -24,12 +27,13 @@ struct FakeEditor : TEditorWindow {
   std::int32_t ClientHeight() const override { return 480; }
   void SetVisible(bool v) override { visible = v; }
   void SetEnabled(bool e) override { enabled = e; }
-  void SetParentWindow(std::intptr_t p) override { parent = p; }
+  bool SetParentWindow(std::intptr_t p) override {
+    parent = p;
+    return p != kUnusableParent;
+  }
   void SetPosition(std::int32_t l, std::int32_t t) override { left = l; top = t; }
   std::intptr_t WindowHandle() override { return 0x1234; }
   void InvalidateChildren() override {}
-  void ParameterChanged(TDelphiDirectXPluginBase&, std::int32_t, float) override {}
-  void EditorConnected(TDelphiDirectXPluginBase&) override {}
   bool visible = true, enabled = true;
   std::intptr_t parent = 0;
   std::int32_t left = -1, top = -1;
@@ -131,6 +135,27 @@ TEST_F(Exports, MeasuredEditorIsHandedOutOnceThenNewOnesAreBuilt) {
   EXPECT_EQ(DelphiDestroyEditor(e), 0);
   EXPECT_EQ(FakeEditor::alive, 0);
   DelphiFreeEffect(e);
+}
+
+TEST_F(Exports, AParentTheEditorCannotLiveInIsRefusedAndNothingIsLost) {
+  RegisterWithEditor();
+  std::intptr_t window = 9;
+  void* object = &window;
+  EXPECT_NE(DelphiCreateEditor(0, kUnusableParent, &window, &object), 0);
+  EXPECT_EQ(window, 9);  // nothing written
+  EXPECT_EQ(object, &window);
+  EXPECT_EQ(FakeEditor::alive, 0);  // the editor built for it is gone again
+
+  std::int32_t w = 0, h = 0;
+  EXPECT_EQ(DelphiGetEditorSize(&w, &h), 0);
+  const TEditorWindow* measured = TheEditorCache().cachedEditor;
+  EXPECT_NE(DelphiCreateEditor(0, kUnusableParent, &window, &object), 0);
+  EXPECT_FALSE(TheEditorCache().handedOut);  // the measured one waits for the next attempt
+  EXPECT_EQ(FakeEditor::alive, 1);
+  EXPECT_EQ(DelphiCreateEditor(0, 5, &window, &object), 0);
+  EXPECT_EQ(object, measured);
+  EXPECT_TRUE(TheEditorCache().handedOut);
+  delete static_cast<TEditorWindow*>(object);
 }
 
 TEST_F(Exports, UnloadDestroysAMeasuredEditorThatWasNeverHandedOut) {

@@ -19,8 +19,10 @@ class ProbeEffect : public TDelphiDirectXPluginBase {
   void ParameterChanged(std::int32_t index, float value) override {
     changes.push_back({index, value, ParamValue(index)});
   }
+  void EditorReleased(TEditorWindow* editor) override { released.push_back(editor); }
   struct Change { std::int32_t index; float value; float stored; };
   int connected = 0;
+  std::vector<TEditorWindow*> released;
   std::vector<Change> changes;
 };
 
@@ -30,12 +32,10 @@ class NullEditor : public TEditorWindow {
   std::int32_t ClientHeight() const override { return 1; }
   void SetVisible(bool) override {}
   void SetEnabled(bool) override {}
-  void SetParentWindow(std::intptr_t) override {}
+  bool SetParentWindow(std::intptr_t) override { return true; }
   void SetPosition(std::int32_t, std::int32_t) override {}
   std::intptr_t WindowHandle() override { return 0; }
   void InvalidateChildren() override { ++invalidated; }
-  void ParameterChanged(TDelphiDirectXPluginBase&, std::int32_t, float) override {}
-  void EditorConnected(TDelphiDirectXPluginBase&) override {}
   int invalidated = 0;
 };
 
@@ -115,6 +115,23 @@ TEST(PluginBase, ParametersDirtyFlagAndEditorNotices) {
   EXPECT_EQ(e.TakeEditor(), &editor);
   e.SetParameter(1, 0.2f);
   EXPECT_EQ(e.changes.size(), 1u);
+}
+
+TEST(PluginBase, AnEditorIsReleasedWhenReplacedDisconnectedOrTaken) {
+  ProbeEffect e;
+  NullEditor a, b;
+  e.ConnectEditor(&a);
+  e.ConnectEditor(&a);  // the same editor again: still the effect's
+  EXPECT_TRUE(e.released.empty());
+  e.ConnectEditor(&b);
+  EXPECT_EQ(e.released, std::vector<TEditorWindow*>{&a});
+  e.ConnectEditor(nullptr);
+  EXPECT_EQ(e.released, (std::vector<TEditorWindow*>{&a, &b}));
+  EXPECT_EQ(e.TakeEditor(), nullptr);  // nothing held: nothing released
+  e.ConnectEditor(&a);
+  EXPECT_EQ(e.TakeEditor(), &a);
+  EXPECT_EQ(e.released, (std::vector<TEditorWindow*>{&a, &b, &a}));
+  EXPECT_EQ(e.Editor(), nullptr);
 }
 
 TEST(PluginBase, IndicesOutsideTheStoreAreRefused) {

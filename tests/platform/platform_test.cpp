@@ -80,6 +80,30 @@ TEST(Random, FollowsTheLinearCongruentialSequence) {
   EXPECT_LT(RandomReal(), 1.0);
 }
 
+TEST(Random, APrivateGeneratorDrawsWhatTheSharedOneWouldAndLeavesItAlone) {
+  for (std::uint32_t seed : {0u, 1u, 0xC0FFEEu, 0xFFFFFFFFu}) {
+    SetRandomState(seed);
+    std::vector<double> shared;
+    for (std::uint32_t n : {0u, 1u, 15u, 101u, 0xFFFFFFFFu}) {
+      shared.push_back(Random(n));
+      shared.push_back(RandomReal());
+    }
+    const std::uint32_t sharedEnd = RandomState();
+
+    SetRandomState(777);
+    TRandomGenerator own(seed);
+    EXPECT_EQ(own.State(), seed);
+    std::vector<double> mine;
+    for (std::uint32_t n : {0u, 1u, 15u, 101u, 0xFFFFFFFFu}) {
+      mine.push_back(own.Random(n));
+      mine.push_back(own.RandomReal());
+    }
+    EXPECT_EQ(mine, shared) << seed;
+    EXPECT_EQ(own.State(), sharedEnd) << seed;
+    EXPECT_EQ(RandomState(), 777u) << seed;
+  }
+}
+
 TEST(Random, ConcurrentDrawsAreNeitherLostNorRepeated) {
   SetRandomState(12345);
   constexpr int kPerThread = 20000;

@@ -4,16 +4,35 @@
 #include <cstdlib>
 #include <utility>
 
+#include "platform/ui/damage_list.h"
 #include "platform/ui/text_renderer.h"
 
 namespace corvane::platform {
 
+class TCanvas::TOperation {
+ public:
+  explicit TOperation(TCanvas& canvas) : canvas_(canvas) {
+    if (canvas_.depth_++ == 0) canvas_.written_ = {};
+  }
+  ~TOperation() {
+    if (--canvas_.depth_ == 0 && canvas_.damage_ && !canvas_.written_.Empty()) {
+      canvas_.damage_->Add(canvas_.written_);
+    }
+  }
+  TOperation(const TOperation&) = delete;
+  TOperation& operator=(const TOperation&) = delete;
+
+ private:
+  TCanvas& canvas_;
+};
+
 TCanvas::TCanvas(TBitmap* target) : target_(target) {}
 
-void TCanvas::Bind(TBitmap* target, TPoint origin, std::optional<TRect> clip) {
+void TCanvas::Bind(TBitmap* target, TPoint origin, std::optional<TRect> clip, TDamageList* damage) {
   target_ = target;
   origin_ = origin;
   clip_ = clip;
+  damage_ = damage;
 }
 
 bool TCanvas::Writable(int x, int y, int* tx, int* ty) const {
@@ -30,15 +49,31 @@ TColor TCanvas::Pixel(int x, int y) const {
   return Writable(x, y, &tx, &ty) ? target_->Pixel(tx, ty) : kNoPixel;
 }
 
-void TCanvas::SetPixel(int x, int y, TColor c) {
+void TCanvas::Put(int x, int y, TColor c) {
   int tx = 0;
   int ty = 0;
-  if (Writable(x, y, &tx, &ty)) target_->SetPixel(tx, ty, c);
+  if (!Writable(x, y, &tx, &ty)) return;
+  target_->SetPixel(tx, ty, c);
+  if (!damage_) return;
+  if (written_.Empty()) {
+    written_ = {tx, ty, tx + 1, ty + 1};
+  } else {
+    written_.left = std::min(written_.left, tx);
+    written_.top = std::min(written_.top, ty);
+    written_.right = std::max(written_.right, tx + 1);
+    written_.bottom = std::max(written_.bottom, ty + 1);
+  }
+}
+
+void TCanvas::SetPixel(int x, int y, TColor c) {
+  TOperation op(*this);
+  Put(x, y, c);
 }
 
 void TCanvas::FillRect(const TRect& r) {
+  TOperation op(*this);
   for (int y = r.top; y < r.bottom; ++y) {
-    for (int x = r.left; x < r.right; ++x) SetPixel(x, y, brush_.color);
+    for (int x = r.left; x < r.right; ++x) Put(x, y, brush_.color);
   }
 }
 
@@ -48,6 +83,7 @@ void TCanvas::RoundRect(int left, int top, int right, int bottom, int ew, int eh
   const int w = right - left;
   const int h = bottom - top;
   if (w <= 0 || h <= 0) return;
+  TOperation op(*this);
   ew = std::min(std::max(ew, 0), w);
   eh = std::min(std::max(eh, 0), h);
   const bool square = ew <= 1 || eh <= 1;
@@ -85,18 +121,19 @@ void TCanvas::RoundRect(int left, int top, int right, int bottom, int ew, int eh
       if (!inside(x, y)) continue;
       const bool edge = !inside(x - 1, y) || !inside(x + 1, y) || !inside(x, y - 1) || !inside(x, y + 1);
       if (edge) {
-        SetPixel(x, y, pen_.color);
+        Put(x, y, pen_.color);
       } else if (brush_.style == TBrushStyle::Solid) {
-        SetPixel(x, y, brush_.color);
+        Put(x, y, brush_.color);
       }
     }
   }
 }
 
 void TCanvas::Polyline(const std::vector<TPoint>& points) {
+  TOperation op(*this);
   long step = 0;
   auto plot = [&](int x, int y) {
-    if (pen_.style == TPenStyle::Solid || step % 2 == 0) SetPixel(x, y, pen_.color);
+    if (pen_.style == TPenStyle::Solid || step % 2 == 0) Put(x, y, pen_.color);
     ++step;
   };
   for (std::size_t i = 0; i + 1 < points.size(); ++i) {
@@ -125,19 +162,21 @@ void TCanvas::Polyline(const std::vector<TPoint>& points) {
 }
 
 void TCanvas::Draw(int x, int y, const TBitmap& bitmap) {
+  TOperation op(*this);
   const bool transparent = bitmap.Transparent();
   const TColor key = bitmap.TransparentColor();
   for (int by = 0; by < bitmap.Height(); ++by) {
     for (int bx = 0; bx < bitmap.Width(); ++bx) {
       const TColor c = bitmap.Pixel(bx, by);
       if (transparent && c == key) continue;
-      SetPixel(x + bx, y + by, c);
+      Put(x + bx, y + by, c);
     }
   }
 }
 
 void TCanvas::StretchDraw(const TRect& r, const TBitmap& bitmap) {
   if (r.Empty() || bitmap.Width() <= 0 || bitmap.Height() <= 0) return;
+  TOperation op(*this);
   const bool transparent = bitmap.Transparent();
   const TColor key = bitmap.TransparentColor();
   const long long w = r.Width();
@@ -148,7 +187,7 @@ void TCanvas::StretchDraw(const TRect& r, const TBitmap& bitmap) {
       const int bx = static_cast<int>(x * bitmap.Width() / w);
       const TColor c = bitmap.Pixel(bx, by);
       if (transparent && c == key) continue;
-      SetPixel(r.left + x, r.top + y, c);
+      Put(r.left + x, r.top + y, c);
     }
   }
 }
@@ -156,12 +195,13 @@ void TCanvas::StretchDraw(const TRect& r, const TBitmap& bitmap) {
 TTextExtent TCanvas::TextExtent(std::string_view text) const { return MeasureText(font_, text); }
 
 void TCanvas::TextOut(int x, int y, std::string_view text) {
+  TOperation op(*this);
   if (brush_.style == TBrushStyle::Solid) {
     const TTextExtent e = TextExtent(text);
     FillRect({x, y, x + e.width, y + e.height});
   }
   const TColor colour = font_.color;
-  RasteriseText(font_, text, [&](int px, int py) { SetPixel(x + px, y + py, colour); });
+  RasteriseText(font_, text, [&](int px, int py) { Put(x + px, y + py, colour); });
 }
 
 }  // namespace corvane::platform

@@ -2,6 +2,9 @@
 // rounded rectangles, polylines, per-pixel access, bitmap drawing and text.
 // It draws on a bitmap, either its own bitmap or, for a control, the
 // parent surface's bitmap shifted to the control's origin and clipped to it.
+// A canvas bound with a damage list reports, once per drawing operation,
+// the bounding rectangle (in the bitmap's coordinates) of the pixels that
+// operation wrote; a canvas on a plain bitmap reports nothing.
 #pragma once
 
 #include <optional>
@@ -14,6 +17,8 @@
 #include "platform/ui/text_renderer.h"
 
 namespace corvane::platform {
+
+class TDamageList;
 
 enum class TPenStyle { Solid, Dot };
 // Pens are one pixel wide.
@@ -35,8 +40,9 @@ class TCanvas {
 
   // Points the canvas at a bitmap with the canvas's (0, 0) at origin and
   // everything outside clip (in the bitmap's coordinates) left alone. A
-  // null target makes every drawing operation do nothing.
-  void Bind(TBitmap* target, TPoint origin, std::optional<TRect> clip);
+  // null target makes every drawing operation do nothing. With a damage
+  // list, what each operation writes is added to it.
+  void Bind(TBitmap* target, TPoint origin, std::optional<TRect> clip, TDamageList* damage = nullptr);
   TBitmap* Target() const { return target_; }
 
   TPen& Pen() { return pen_; }
@@ -77,9 +83,18 @@ class TCanvas {
   void TextOut(int x, int y, std::string_view text);
 
  private:
+  // Brackets one drawing operation (operations may nest: text fills its
+  // cell first); the outermost reports what was written.
+  class TOperation;
+
   bool Writable(int x, int y, int* tx, int* ty) const;
+  // Writes a pixel in canvas coordinates, noting it for the damage.
+  void Put(int x, int y, TColor c);
 
   TBitmap* target_ = nullptr;
+  TDamageList* damage_ = nullptr;
+  int depth_ = 0;
+  TRect written_;
   TPoint origin_{};
   std::optional<TRect> clip_;
   TPen pen_;

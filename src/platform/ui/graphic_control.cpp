@@ -23,12 +23,14 @@ void TGraphicControl::SetBounds(int left, int top, int width, int height) {
 
 void TGraphicControl::SetEnabled(bool on) {
   if (on == enabled_) return;
+  if (!on) DropCapture();
   enabled_ = on;
   EnabledChanged();
 }
 
 void TGraphicControl::SetVisible(bool on) {
   if (on == visible_) return;
+  if (!on) DropCapture();
   if (parent_) parent_->InvalidateRect(BoundsRect());
   visible_ = on;
   if (parent_) parent_->InvalidateRect(BoundsRect());
@@ -64,10 +66,12 @@ void TGraphicControl::ParentFontChanged(const TFont& font) {
 }
 
 TCanvas& TGraphicControl::Canvas() {
-  TBitmap* target = parent_ ? &parent_->Bitmap() : nullptr;
+  // A hidden control has nothing on show to draw over.
+  const bool drawable = parent_ && visible_;
   TRect clip = BoundsRect();
   if (paintClip_) clip = clip.Intersect(*paintClip_);
-  canvas_.Bind(target, {left_, top_}, clip);
+  canvas_.Bind(drawable ? &parent_->Bitmap() : nullptr, {left_, top_}, clip,
+               drawable ? &parent_->DrawingDamage() : nullptr);
   return canvas_;
 }
 
@@ -78,6 +82,11 @@ void TGraphicControl::Invalidate() {
 void TGraphicControl::MouseDown(TMouseButton, TShiftState, int, int) {}
 void TGraphicControl::MouseMove(TShiftState, int, int) {}
 void TGraphicControl::MouseUp(TMouseButton, TShiftState, int, int) {}
+void TGraphicControl::CaptureLost() {}
+
+void TGraphicControl::DropCapture() {
+  if (parent_ && parent_->CaptureControl() == this) parent_->ReleaseCapture();
+}
 
 void TGraphicControl::PaintClipped(const TRect& clip) {
   paintClip_ = clip;

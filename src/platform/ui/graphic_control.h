@@ -45,8 +45,10 @@ class TGraphicControl : public TComponent {
 
   bool Enabled() const { return enabled_; }
   // Stores the state and sends the enabled-changed notice when it changed.
+  // Disabling drops the pointer capture first, if this control holds it.
   virtual void SetEnabled(bool on);
   bool Visible() const { return visible_; }
+  // Hiding drops the pointer capture first, if this control holds it.
   void SetVisible(bool on);
 
   TSurface* Parent() const { return parent_; }
@@ -60,8 +62,9 @@ class TGraphicControl : public TComponent {
   void SetParentFont(bool on);
 
   // Draws onto the parent's surface at the control's place, clipped to the
-  // control (and, while the surface composes, to the area it repaints).
-  // Without a parent it draws nothing.
+  // control (and, while the surface composes, to the area it repaints);
+  // what it draws is reported as the surface's damage. Without a parent,
+  // or while the control is hidden, it draws nothing.
   TCanvas& Canvas();
   // Asks the parent to repaint the control's area.
   void Invalidate();
@@ -71,6 +74,10 @@ class TGraphicControl : public TComponent {
   virtual void MouseDown(TMouseButton button, TShiftState shift, int x, int y);
   virtual void MouseMove(TShiftState shift, int x, int y);
   virtual void MouseUp(TMouseButton button, TShiftState shift, int x, int y);
+  // The surface dropped the pointer capture this control held (it was
+  // disabled, hidden or taken off the surface, or the surface let go); no
+  // mouse-up will follow. Not sent while the control is being destroyed.
+  virtual void CaptureLost();
 
   // Used by the parent surface.
   void PaintClipped(const TRect& clip);
@@ -82,6 +89,8 @@ class TGraphicControl : public TComponent {
   virtual void FontChanged();
 
  private:
+  void DropCapture();
+
   int left_ = 0;
   int top_ = 0;
   int width_ = 0;

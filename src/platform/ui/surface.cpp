@@ -18,6 +18,8 @@ TSurface::~TSurface() {
 
 void TSurface::SetSize(int width, int height) {
   bitmap_.SetSize(width, height);
+  invalid_.Clear();
+  damage_.Clear();
   Repaint();
 }
 
@@ -31,26 +33,28 @@ void TSurface::SetFont(const TFont& font) {
   for (TGraphicControl* child : std::vector<TGraphicControl*>(children_)) child->ParentFontChanged(font_);
 }
 
-void TSurface::InvalidateRect(const TRect& r) {
-  invalid_ = invalid_.Union(r.Intersect({0, 0, Width(), Height()}));
-}
+void TSurface::InvalidateRect(const TRect& r) { invalid_.Add(r.Intersect({0, 0, Width(), Height()})); }
+
+void TSurface::AddDamage(const TRect& r) { damage_.Add(r.Intersect({0, 0, Width(), Height()})); }
 
 void TSurface::Update() {
-  const TRect area = invalid_;
-  invalid_ = {};
-  if (area.Empty()) return;
-  for (int y = area.top; y < area.bottom; ++y) {
-    for (int x = area.left; x < area.right; ++x) bitmap_.SetPixel(x, y, color_);
-  }
-  // A child's paint may add or remove children; walk a copy and skip
-  // those that left meanwhile.
-  const std::vector<TGraphicControl*> order = children_;
-  for (TGraphicControl* child : order) {
-    if (std::find(children_.begin(), children_.end(), child) == children_.end()) continue;
-    if (!child->Visible()) continue;
-    const TRect clip = child->BoundsRect().Intersect(area);
-    if (clip.Empty()) continue;
-    child->PaintClipped(clip);
+  for (const TRect& pending : invalid_.Take()) {
+    const TRect area = pending.Intersect({0, 0, Width(), Height()});
+    if (area.Empty()) continue;
+    for (int y = area.top; y < area.bottom; ++y) {
+      for (int x = area.left; x < area.right; ++x) bitmap_.SetPixel(x, y, color_);
+    }
+    // A child's paint may add or remove children; walk a copy and skip
+    // those that left meanwhile.
+    const std::vector<TGraphicControl*> order = children_;
+    for (TGraphicControl* child : order) {
+      if (std::find(children_.begin(), children_.end(), child) == children_.end()) continue;
+      if (!child->Visible()) continue;
+      const TRect clip = child->BoundsRect().Intersect(area);
+      if (clip.Empty()) continue;
+      child->PaintClipped(clip);
+    }
+    damage_.Add(area);
   }
 }
 
@@ -85,12 +89,20 @@ void TSurface::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
   if (target && target->Enabled()) target->MouseUp(button, shift, x - target->Left(), y - target->Top());
 }
 
+void TSurface::ReleaseCapture() {
+  TGraphicControl* held = capture_;
+  if (!held) return;
+  capture_ = nullptr;
+  if (!held->Destroying() && !Destroying()) held->CaptureLost();
+}
+
 void TSurface::InsertChild(TGraphicControl* child) {
   if (std::find(children_.begin(), children_.end(), child) == children_.end()) children_.push_back(child);
 }
 
 void TSurface::RemoveChild(TGraphicControl* child) {
-  if (capture_ == child) capture_ = nullptr;
+  // The control ends its gesture while it is still a child here.
+  if (capture_ == child) ReleaseCapture();
   const auto it = std::find(children_.begin(), children_.end(), child);
   if (it == children_.end()) return;
   children_.erase(it);
