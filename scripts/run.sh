@@ -12,6 +12,6 @@ if [ $# -eq 0 ]; then
   exec "$corvane" demo out/demo --force
 fi
 case "$1" in
-  process | info | params | preset | demo | -h | --help | --version) exec "$corvane" "$@" ;;
+  process | info | params | preset | demo | editor | -h | --help | --version) exec "$corvane" "$@" ;;
   *) exec "$corvane" process "$@" ;;
 esac

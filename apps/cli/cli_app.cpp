@@ -10,6 +10,7 @@
 #include "batch.h"
 #include "cli_error.h"
 #include "demo.h"
+#include "editor_snapshot.h"
 #include "effect_session.h"
 #include "interrupt.h"
 #include "latency.h"
@@ -217,6 +218,20 @@ int RunCommandLine(int argc, char** argv) {
       ->type_name("direct|reblocking");
   AddParameterOptions(demo, demoParams, false);
 
+  // editor
+  EditorRequest editorRequest;
+  ParameterOptions editorParams;
+  CLI::App* editor = app.add_subcommand(
+      "editor", "draw the effect's editor holding the given values (PNG) or describe it (JSON)");
+  editor->add_option("--png", editorRequest.pngPath, "write a picture of the editor to FILE")->type_name("FILE");
+  editor->add_option("--scale", editorRequest.scale, "enlarge the picture N times (1 to 8)")
+      ->check(CLI::Range(1, 8))
+      ->type_name("N");
+  editor->add_flag("--json", editorRequest.json,
+                   "print what the editor shows: values, knobs, lamps, legends, read-out");
+  editor->add_flag("--force", editorRequest.force, "replace an existing picture");
+  AddParameterOptions(editor, editorParams, true);
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
@@ -233,6 +248,16 @@ int RunCommandLine(int argc, char** argv) {
   try {
     if (params->parsed()) return Params();
     if (info->parsed()) return Info(infoFiles, ParseDrive(infoDrive));
+    if (editor->parsed()) {
+      editorRequest.parameters = ResolveParameters(editorParams.Request());
+      try {
+        RunEditorSnapshot(editorRequest);
+      } catch (const FileError& e) {
+        std::fprintf(stderr, "corvane: %s\n", e.what());
+        return kExitFileFailed;
+      }
+      return kExitOk;
+    }
     if (presetSave->parsed()) {
       const ParameterSet set = ResolveParameters(presetParams.Request());
       try {

@@ -19,6 +19,16 @@ EffectIdentity QueryIdentity() {
   return identity;
 }
 
+const ParameterInfo* ApplyParameters(CorvaneEffect effect, const ParameterSet& parameters) {
+  for (const ParameterInfo& p : kParameters) {
+    const float value = parameters.values[p.index];
+    if (DelphiSetParameter(effect, p.index, value) != 0 || DelphiGetParameter(effect, p.index) != value) {
+      return &p;
+    }
+  }
+  return nullptr;
+}
+
 EffectSession::EffectSession(const std::string& what, std::int64_t sampleRate, SampleFormat format,
                              const ParameterSet& parameters, DriveMode mode)
     : what_(what), format_(format), plan_(PlanLatency(sampleRate, mode)) {
@@ -42,13 +52,9 @@ EffectSession::EffectSession(const std::string& what, std::int64_t sampleRate, S
     DelphiFreeEffect(effect_);
     throw FileError(what_ + ": the effect refused the input format.");
   }
-  for (const ParameterInfo& p : kParameters) {
-    const float value = parameters.values[p.index];
-    if (DelphiSetParameter(effect_, p.index, value) != 0 ||
-        DelphiGetParameter(effect_, p.index) != value) {
-      DelphiFreeEffect(effect_);
-      throw FileError(what_ + ": the effect did not take the value of " + p.name + ".");
-    }
+  if (const ParameterInfo* refused = ApplyParameters(effect_, parameters)) {
+    DelphiFreeEffect(effect_);
+    throw FileError(what_ + ": the effect did not take the value of " + refused->name + ".");
   }
   // The values are in hand; nothing is left for a shell to save.
   DelphiSetParamsDirty(effect_, 0);

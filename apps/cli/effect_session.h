@@ -24,6 +24,10 @@ struct EffectIdentity {
 // Asks the library who it is; throws FileError if it does not answer.
 EffectIdentity QueryIdentity();
 
+// Sets the sixteen values on an effect and reads each back; the parameter
+// whose value did not stick, or null.
+const ParameterInfo* ApplyParameters(CorvaneEffect effect, const ParameterSet& parameters);
+
 // The two sample formats the effect accepts.
 enum class SampleFormat { kPcm16, kFloat32 };
 

@@ -1,5 +1,6 @@
-// corvane-gallery: renders each skinned control in a few states to PNG
-// files, for people to look at. Usage: corvane-gallery [DIR] [--zoom N]
+// corvane-gallery: renders each skinned control in a few states, the
+// editor's artwork and the whole editor window to PNG files, for people to
+// look at. Usage: corvane-gallery [DIR] [--zoom N]
 // (DIR defaults to "gallery"; with a zoom the files are enlarged N times).
 #include <cstdio>
 #include <cstdlib>
@@ -7,12 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "artwork.h"
+#include "controls/artwork.h"
 #include "controls/brushed_metal.h"
 #include "controls/led_button.h"
 #include "controls/painted_panel.h"
 #include "controls/rubber_knob.h"
+#include "editor/corvane_edit_form.h"
+#include "effect/parameters.h"
 #include "platform/random.h"
+#include "platform/ui/canvas.h"
 #include "platform/ui/image.h"
 #include "platform/ui/png_file.h"
 #include "platform/ui/surface.h"
@@ -21,6 +25,7 @@ namespace {
 
 using namespace corvane;
 using platform::TBitmap;
+using platform::TColor;
 using platform::TImage;
 using platform::TSurface;
 
@@ -63,25 +68,25 @@ struct Faces {
 
 Faces MakeFaces(TSurface& owner) {
   Faces f;
-  auto face = [&](gallery::KnobRing ring, bool disabled) {
+  auto face = [&](controls::KnobRing ring, bool disabled) {
     TImage* image = Holder(owner);
-    gallery::DrawKnobFace(image->Picture(), ring, disabled);
+    controls::DrawKnobFace(image->Picture(), ring, disabled);
     image->SetBounds(0, 0, 45, 45);
     image->SetTransparent(true);
     return image;
   };
-  f.knob = face(gallery::KnobRing::Plain, false);
-  f.knobDis = face(gallery::KnobRing::Plain, true);
-  f.knobLight = face(gallery::KnobRing::Light, false);
-  f.knobLightDis = face(gallery::KnobRing::Light, true);
-  f.knobDark = face(gallery::KnobRing::Dark, false);
-  f.knobDarkDis = face(gallery::KnobRing::Dark, true);
+  f.knob = face(controls::KnobRing::Plain, false);
+  f.knobDis = face(controls::KnobRing::Plain, true);
+  f.knobLight = face(controls::KnobRing::Light, false);
+  f.knobLightDis = face(controls::KnobRing::Light, true);
+  f.knobDark = face(controls::KnobRing::Dark, false);
+  f.knobDarkDis = face(controls::KnobRing::Dark, true);
   f.dot = Holder(owner);
-  gallery::DrawDot(f.dot->Picture());
+  controls::DrawDot(f.dot->Picture());
   f.dot->SetBounds(0, 0, 6, 6);
   for (int k = 0; k < 4; ++k) {
     f.shimmer[k] = Holder(owner);
-    gallery::DrawShimmer(f.shimmer[k]->Picture(), k);
+    controls::DrawShimmer(f.shimmer[k]->Picture(), k);
     f.shimmer[k]->SetBounds(0, 0, 28, 28);
     f.shimmer[k]->SetTransparent(true);
   }
@@ -168,12 +173,12 @@ bool LedButtons() {
   TSurface surface(nullptr, 6 * 30 + 6, 44);
   surface.SetColor(0x007A00);
   TImage* faces[6] = {};
-  const gallery::LedFace kinds[6] = {gallery::LedFace::UpOff,   gallery::LedFace::DownOff,
-                                     gallery::LedFace::UpOn,    gallery::LedFace::DownOn,
-                                     gallery::LedFace::DisabledOff, gallery::LedFace::DisabledOn};
+  const controls::LedFace kinds[6] = {controls::LedFace::UpOff,       controls::LedFace::DownOff,
+                                      controls::LedFace::UpOn,        controls::LedFace::DownOn,
+                                      controls::LedFace::DisabledOff, controls::LedFace::DisabledOn};
   for (int i = 0; i < 6; ++i) {
     faces[i] = Holder(surface);
-    gallery::DrawLedFace(faces[i]->Picture(), kinds[i]);
+    controls::DrawLedFace(faces[i]->Picture(), kinds[i]);
   }
   using S = controls::TRubberLEDButtonState;
   const S states[6] = {S::rlbUpOff, S::rlbDownOff, S::rlbUpOn, S::rlbDownOn, S::rlbUpOff, S::rlbUpOn};
@@ -221,6 +226,122 @@ bool Panels() {
   return Save(surface, "panels.png");
 }
 
+// An image control at (left, top) showing a picture drawn by draw(bitmap),
+// transparent in its bottom-left colour when asked.
+template <typename Draw>
+TImage* Piece(TSurface& surface, int left, int top, bool transparent, Draw&& draw) {
+  auto* image = new TImage(&surface);
+  image->SetParent(&surface);
+  draw(image->Picture());
+  image->SetBounds(left, top, image->Picture().Width(), image->Picture().Height());
+  image->SetTransparent(transparent);
+  return image;
+}
+
+// A legend as the knob scales draw it: near-white with a shadow.
+void Legend(TBitmap& bitmap, int x, int y, const std::string& text) {
+  platform::TCanvas& canvas = bitmap.Canvas();
+  canvas.Brush().style = platform::TBrushStyle::Clear;
+  canvas.Font().name = "MS Sans Serif";
+  canvas.Font().height = -11;
+  canvas.Font().color = 0x505050;
+  canvas.TextOut(x + 1, y + 1, text);
+  canvas.Font().color = 0xFBFBFB;
+  canvas.TextOut(x, y, text);
+}
+
+// Every generated picture on a mid-green ground, some also as the editor
+// uses them: LED buttons in their recesses, the LCD strip stretched with
+// text over it, the pi sign before the tempo legends, the logo on the
+// lightest and darkest panel greens.
+bool Artwork() {
+  TSurface surface(nullptr, 480, 226);
+  surface.SetColor(0x009000);
+  auto key = [](TBitmap& b, int w, int h) {
+    b.SetSize(w, h);
+    b.Fill(controls::kArtworkKey);
+  };
+  // Knob faces (plain, light, dark; each enabled and disabled), the dot and
+  // the shimmer frames.
+  const controls::KnobRing rings[3] = {controls::KnobRing::Plain, controls::KnobRing::Light,
+                                       controls::KnobRing::Dark};
+  for (int i = 0; i < 6; ++i) {
+    Piece(surface, 6 + 50 * i, 6, true, [&](TBitmap& b) { controls::DrawKnobFace(b, rings[i / 2], i % 2 == 1); });
+  }
+  Piece(surface, 308, 6, false, [](TBitmap& b) { controls::DrawDot(b); });
+  for (int k = 0; k < 4; ++k) {
+    Piece(surface, 322 + 32 * k, 6, true, [&](TBitmap& b) { controls::DrawShimmer(b, k); });
+  }
+  // LED faces in their recesses, a mode-button recess (50 of 76 columns
+  // shown), an empty recess, screw heads.
+  const controls::LedFace faces[6] = {controls::LedFace::UpOff,       controls::LedFace::DownOff,
+                                      controls::LedFace::UpOn,        controls::LedFace::DownOn,
+                                      controls::LedFace::DisabledOff, controls::LedFace::DisabledOn};
+  constexpr int kRowB = 60;
+  for (int i = 0; i < 6; ++i) {
+    Piece(surface, 6 + 34 * i, kRowB, false, [](TBitmap& b) { controls::DrawRecess(b, 28, 40, 28); });
+    Piece(surface, 8 + 34 * i, kRowB + 3, false, [&](TBitmap& b) { controls::DrawLedFace(b, faces[i]); });
+  }
+  Piece(surface, 212, kRowB, false, [](TBitmap& b) { controls::DrawRecess(b, 76, 40, 50); })
+      ->SetBounds(212, kRowB, 50, 40);
+  Piece(surface, 270, kRowB, false, [](TBitmap& b) { controls::DrawRecess(b, 28, 40, 28); });
+  for (int i = 0; i < 4; ++i) {
+    Piece(surface, 310 + 20 * i, kRowB + 14, true, [](TBitmap& b) { controls::DrawScrewHead(b); });
+  }
+  // The LCD strip as drawn, and stretched to the editor's 145 x 17 with
+  // text over it.
+  constexpr int kRowC = 112;
+  Piece(surface, 6, kRowC, false, [](TBitmap& b) { controls::DrawLcdStrip(b); });
+  Piece(surface, 200, kRowC, false, [](TBitmap& b) {
+    TBitmap strip;
+    controls::DrawLcdStrip(strip);
+    b.SetSize(145, 17);
+    b.Canvas().StretchDraw({0, 0, 145, 17}, strip);
+    b.Canvas().Brush().style = platform::TBrushStyle::Clear;
+    b.Canvas().Font().height = -11;
+    b.Canvas().Font().color = 0x00FF00;
+    const std::string text = "Vocals removed";
+    b.Canvas().TextOut((145 - b.Canvas().TextWidth(text)) / 2, 2, text);
+  });
+  // The pi sign before the tempo legends.
+  constexpr int kRowD = 140;
+  const char* legends[4] = {"/256", "/64", "/16", "/4"};
+  for (int i = 0; i < 4; ++i) {
+    const int x = 6 + 44 * i;
+    Piece(surface, x, kRowD + 2, true, [](TBitmap& b) { controls::DrawPiSign(b); });
+    Piece(surface, x + 10, kRowD, true, [&](TBitmap& b) {
+      key(b, 34, 14);
+      Legend(b, 0, 0, legends[i]);
+    });
+  }
+  // The logo on the ground, then on the lightest and darkest panel greens.
+  constexpr int kRowE = 170;
+  Piece(surface, 6, kRowE + 6, true, [](TBitmap& b) { controls::DrawLogo(b); });
+  const TColor greens[2] = {0x00B300, 0x006C00};
+  for (int i = 0; i < 2; ++i) {
+    const int left = 164 + 157 * i;
+    Piece(surface, left, kRowE, false, [&](TBitmap& b) {
+      b.SetSize(155, 49);
+      b.Fill(greens[i]);
+    });
+    Piece(surface, left + 4, kRowE + 6, true, [](TBitmap& b) { controls::DrawLogo(b); });
+  }
+  return Save(surface, "artwork.png");
+}
+
+// The whole editor window: at the defaults, and in Isolate mode with the
+// lifter engaged and the FFT panel disengaged.
+bool Editor() {
+  editor::TCorvaneEditForm defaults;
+  bool ok = Save(defaults, "editor.png");
+  editor::TCorvaneEditForm isolate;
+  isolate.PushParameter(kParamMode, 1.0f);
+  isolate.PushParameter(kParamEnableLifter, 1.0f);
+  isolate.PushParameter(kParamEnableCentre, 0.0f);
+  ok = Save(isolate, "editor_isolate_lifter.png") && ok;
+  return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -248,5 +369,7 @@ int main(int argc, char** argv) {
   ok = LedButtons() && ok;
   ok = Metal() && ok;
   ok = Panels() && ok;
+  ok = Artwork() && ok;
+  ok = Editor() && ok;
   return ok ? 0 : 1;
 }

@@ -26,7 +26,10 @@ TCorvane::TCorvane() {
   UpdateDerivedValues();
 }
 
-TCorvane::~TCorvane() = default;
+TCorvane::~TCorvane() {
+  // An editor still connected outlives the effect: it must not report to it.
+  if (TEditorWindow* editor = Editor()) EditorReleased(editor);
+}
 
 TDelphiDirectXPluginBase* TCorvane::Create() { return new TCorvane(); }
 
@@ -176,10 +179,69 @@ float TCorvane::ReadOutputGain() const {
   return static_cast<float>(GainFactorFromValue(ParamValue(kParamGain)));
 }
 
-void RegisterCorvaneEffect() {
+namespace {
+editor::TParameterView* ViewOf(TEditorWindow* editor) {
+  return dynamic_cast<editor::TParameterView*>(editor);
+}
+}  // namespace
+
+template <typename Push>
+void TCorvane::PushIntoEditor(Push&& push) {
+  editor::TParameterView* view = ViewOf(Editor());
+  if (view == nullptr) return;
+  struct Guard {
+    bool& flag;
+    explicit Guard(bool& f) : flag(f) { flag = true; }
+    ~Guard() { flag = false; }
+  } guard{updatingEditor_};
+  push(*view);
+}
+
+void TCorvane::EditorConnected() {
+  TDelphiDirectXPluginBase::EditorConnected();
+  platform::ApplyFloatingPointMask();
+  if (editor::TParameterView* view = ViewOf(Editor())) view->SetSink(this);
+  PushIntoEditor([this](editor::TParameterView& view) {
+    for (std::int32_t i = 0; i < kParameterCount; ++i) view.PushParameter(i, ParamValue(i));
+  });
+}
+
+void TCorvane::ParameterChanged(std::int32_t index, float) {
+  platform::ApplyFloatingPointMask();
+  // The value is read back from the store; indices beyond the sixteen show
+  // nothing.
+  if (index < 0 || index >= kParameterCount) return;
+  PushIntoEditor([this, index](editor::TParameterView& view) { view.PushParameter(index, ParamValue(index)); });
+}
+
+void TCorvane::EditorReleased(TEditorWindow* editor) {
+  editor::TParameterView* view = ViewOf(editor);
+  if (view != nullptr && view->Sink() == this) view->SetSink(nullptr);
+}
+
+void TCorvane::ViewDestroyed(editor::TParameterView& view) {
+  TEditorWindow* editor = Editor();
+  if (editor != nullptr && ViewOf(editor) == &view) ForgetEditor(editor);
+}
+
+void TCorvane::CopyEditorToEffect(const editor::TParameterMirror& mirror) {
+  if (updatingEditor_ || Editor() == nullptr) return;
+  platform::ApplyFloatingPointMask();
+  const auto& m = mirror.values;
+  for (std::int32_t i = 0; i < kParameterCount; ++i) {
+    switch (i) {
+      case kParamMode: SetIsolateMode(SwitchOn(m[i])); break;
+      case kParamEnableCentre: SetCentreEnabled(SwitchOn(m[i])); break;
+      case kParamEnableLifter: SetLifterEnabled(SwitchOn(m[i])); break;
+      default: SetParamValue(i, m[static_cast<std::size_t>(i)]); break;
+    }
+  }
+  UpdateDerivedValues();
+}
+
+void RegisterCorvaneEffect(EditorClass editorClass) {
   RegisterEffect("Corvane", "a vocal remover / isolator plug-in", "Corvane.htm", "Corvane_Settings",
-                 kCorvaneEffectCLSID, kCorvanePropertiesCLSID, &TCorvane::Create,
-                 /*editorClass=*/nullptr);
+                 kCorvaneEffectCLSID, kCorvanePropertiesCLSID, &TCorvane::Create, editorClass);
 }
 
 }  // namespace corvane

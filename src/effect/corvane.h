@@ -10,11 +10,19 @@
 // processed input delayed by 1280 x RateFactor frames, plus BlockLength in
 // the re-blocking mode, however the shell cuts its buffers.
 //
-// Threads: SetParameter on the shell's thread; the switch accessors and the
-// parameter reads on any thread; SetInputFormat and StopTransform on the
-// shell's thread while no transform runs; TransformInPlace on the audio
-// thread (a second call arriving while one runs, nested or from another
-// thread, is turned away).
+// The effect keeps its editor in step in both directions: it pushes its
+// values into a connected editor (all of them at connection, one whenever
+// the host sets one), and it is the editor's sink, taking all sixteen
+// values after every user change. A guard flag stops the values it pushes
+// from coming back as changes.
+//
+// Threads: SetParameter on the shell's thread (the editor's window thread
+// while an editor is connected); the switch accessors and the parameter
+// reads on any thread; SetInputFormat and StopTransform on the shell's
+// thread while no transform runs; TransformInPlace on the audio thread (a
+// second call arriving while one runs, nested or from another thread, is
+// turned away); the editor hooks and CopyEditorToEffect on the editor's
+// window thread.
 #pragma once
 
 #include <atomic>
@@ -22,6 +30,7 @@
 
 #include "engine/block_processor.h"
 #include "engine/smart_buffer.h"
+#include "editor/parameter_view.h"
 #include "engine/spectral_settings.h"
 #include "host/plugin_base.h"
 
@@ -31,7 +40,7 @@ namespace corvane {
 inline constexpr const char* kCorvaneEffectCLSID = "{0F5C7776-5428-41FA-9723-8BF03B7F8223}";
 inline constexpr const char* kCorvanePropertiesCLSID = "{D03EBBC1-4B0A-4A49-8250-71977F7DD461}";
 
-class TCorvane : public TDelphiDirectXPluginBase, public SettingsSource {
+class TCorvane : public TDelphiDirectXPluginBase, public SettingsSource, public editor::TParameterSink {
  public:
   TCorvane();
   ~TCorvane() override;
@@ -85,6 +94,23 @@ class TCorvane : public TDelphiDirectXPluginBase, public SettingsSource {
   std::int32_t BlockLength() const { return blockLength_; }
   std::int32_t FrameLength() const { return 4096 * rateFactor_; }
 
+  // The editor hooks: at connection the editor reports to this effect and
+  // shows all sixteen values; a host set shows the one value stored; a
+  // released editor reports to nobody any more, so that an editor that
+  // outlives its effect never reaches it.
+  void EditorConnected() override;
+  void ParameterChanged(std::int32_t index, float value) override;
+  void EditorReleased(TEditorWindow* editor) override;
+  // The editor's sink: writes all sixteen values (switches as 1.0 or 0.0)
+  // without notifying anybody, sets the dirty flag and recomputes the
+  // cut-offs. Does nothing while the effect pushes into its editor or when
+  // no editor is connected.
+  void CopyEditorToEffect(const editor::TParameterMirror& mirror) override;
+  // The connected editor is being destroyed (by any path): the effect
+  // forgets it, so that nothing later reaches the destroyed window.
+  void ViewDestroyed(editor::TParameterView& view) override;
+  bool UpdatingEditor() const { return updatingEditor_; }
+
   // SettingsSource: audio thread.
   SpectralSettings ReadSpectralSettings() const override;
   float ReadOutputGain() const override;
@@ -95,6 +121,9 @@ class TCorvane : public TDelphiDirectXPluginBase, public SettingsSource {
   void DecideMode(std::int32_t frames);
   void Reblock();
   bool FormatConvertible() const;
+  // Pushes parameters into the connected editor with the guard set.
+  template <typename Push>
+  void PushIntoEditor(Push&& push);
 
   std::atomic<float> bassCutoffHz_{0.0f};
   std::atomic<float> trebleCutoffHz_{0.0f};
@@ -110,9 +139,12 @@ class TCorvane : public TDelphiDirectXPluginBase, public SettingsSource {
   // The BlockLength the current mode was chosen with.
   std::int32_t activeBlockLength_ = 0;
   std::atomic_flag busy_;
+  // True while values are pushed into the editor (window thread only).
+  bool updatingEditor_ = false;
 };
 
-// Registers TCorvane as the library's effect (library load).
-void RegisterCorvaneEffect();
+// Registers TCorvane as the library's effect (library load), with the
+// editor class the library shows (none: the editor calls are refused).
+void RegisterCorvaneEffect(EditorClass editorClass = nullptr);
 
 }  // namespace corvane

@@ -161,15 +161,85 @@ TEST_F(Shell, FormatsParametersAndDirtyFlag) {
   EXPECT_EQ(lib.free(nullptr), 0);
 }
 
-TEST_F(Shell, NoEditorYetMeansEditorCallsFailCleanly) {
+namespace {
+
+// Pointer gestures and the description of a headless editor.
+void ClickAt(CorvaneHeadlessEditor* r, int x, int y) {
+  ASSERT_EQ(r->Mouse(r, 0, 0, x, y), 0);
+  ASSERT_EQ(r->Mouse(r, 2, 0, x, y), 0);
+}
+std::string Describe(CorvaneHeadlessEditor* r) {
+  std::string text(static_cast<std::size_t>(r->Describe(r, nullptr, 0)), '#');
+  std::vector<char> buffer(text.size() + 1, '#');
+  EXPECT_EQ(r->Describe(r, buffer.data(), static_cast<int32_t>(text.size())), static_cast<int32_t>(text.size()));
+  return buffer.data();
+}
+
+}  // namespace
+
+// The editor as a shell sees it: measured, created headless, connected,
+// clicked, told of host changes, focused and destroyed through the exports.
+TEST_F(Shell, TheEditorThroughTheExports) {
   int32_t w = -5, h = -5;
-  EXPECT_NE(lib.editorSize(&w, &h), 0);
-  EXPECT_EQ(w, -5);
-  EXPECT_EQ(h, -5);
-  intptr_t window = 0;
-  void* editor = nullptr;
-  EXPECT_NE(lib.createEditor(0, 0, &window, &editor), 0);
-  EXPECT_EQ(editor, nullptr);
+  ASSERT_EQ(lib.editorSize(&w, &h), 0);
+  EXPECT_EQ(w, 783);
+  EXPECT_EQ(h, 289);
+  EXPECT_EQ(lib.editorSize(&w, &h), 0);
+
+  // No window backend for a native parent in this build: refused cleanly.
+  intptr_t window = 77;
+  void* object = &window;
+  EXPECT_NE(lib.createEditor(0, 0x5EED, &window, &object), 0);
+  EXPECT_EQ(window, 77);
+  EXPECT_EQ(object, &window);
+
+  ASSERT_EQ(lib.createEditor(0, 0, &window, &object), 0);
+  ASSERT_NE(window, 0);
+  auto* r = reinterpret_cast<CorvaneHeadlessEditor*>(window);
+  EXPECT_EQ(r->size, static_cast<int32_t>(sizeof(CorvaneHeadlessEditor)));
+  EXPECT_EQ(r->width, 783);
+  EXPECT_EQ(r->height, 289);
+  EXPECT_NE(r->Mouse(r, 3, 0, 0, 0), 0);  // no such kind of pointer input
+
+  CorvaneEffect e = lib.create();
+  ASSERT_EQ(lib.setParameter(e, 10, 0.0f), 0);  // TrackLow: C2
+  ASSERT_EQ(lib.connectEditor(e, object), 0);
+  std::string state = Describe(r);
+  EXPECT_NE(state.find("\"readout\":\"C2 to A3 (65 to 220 Hz)\""), std::string::npos) << state;
+  EXPECT_NE(state.find("\"rbModeRemove\":\"rlbUpOn\""), std::string::npos) << state;
+
+  const uint32_t* pixels = r->Pixels(r);
+  ASSERT_NE(pixels, nullptr);
+  const std::vector<uint32_t> before(pixels, pixels + 783 * 289);
+  lib.setDirty(e, 0);
+  ClickAt(r, 70 + 12, 80 + 17);  // the Isolate button
+  EXPECT_EQ(lib.getParameter(e, 0), 1.0f);
+  EXPECT_EQ(lib.getDirty(e), -1);
+  pixels = r->Pixels(r);
+  EXPECT_NE(std::vector<uint32_t>(pixels, pixels + 783 * 289), before);
+
+  ASSERT_EQ(lib.setParameter(e, 1, 0.75f), 0);  // the host moves the Gain knob
+  state = Describe(r);
+  EXPECT_NE(state.find("\"rkGain\":{\"value\":0.75,\"enabled\":true}"), std::string::npos) << state;
+  EXPECT_NE(state.find("\"labNodeTop1\":\"+10db\""), std::string::npos) << state;
+  EXPECT_EQ(lib.focusEditor(e), 0);
+  EXPECT_EQ(lib.destroyEditor(e), 0);
+  EXPECT_EQ(lib.destroyEditor(e), 0);  // nothing connected any more
+
+  // An editor whose effect is freed first reaches nothing when clicked; a
+  // second effect then takes it and destroys it.
+  ASSERT_EQ(lib.createEditor(0, 0, &window, &object), 0);
+  r = reinterpret_cast<CorvaneHeadlessEditor*>(window);
+  CorvaneEffect first = lib.create();
+  ASSERT_EQ(lib.connectEditor(first, object), 0);
+  ASSERT_EQ(lib.free(first), 0);
+  ClickAt(r, 70 + 12, 80 + 17);
+  ClickAt(r, 23 + 47, 176 + 42);  // the Gain knob
+  ASSERT_EQ(lib.connectEditor(e, object), 0);
+  state = Describe(r);  // the values of the effect it shows now
+  EXPECT_NE(state.find("\"rkGain\":{\"value\":0.75,"), std::string::npos) << state;
+  EXPECT_EQ(lib.destroyEditor(e), 0);
+  EXPECT_EQ(lib.free(e), 0);
 }
 
 namespace {
