@@ -1,9 +1,13 @@
 // Whole-file speed of the command-line processor: a 60 s stereo 44.1 kHz
-// file through `corvane process`, as a real-time factor (seconds of audio
-// per second of wall time, reading, processing and writing included).
+// file through `corvane process`, as real-time factors, reading, processing
+// and writing included: seconds of audio per second of the program's CPU
+// time (counter realtime_cpu) and per second of wall time (realtime, the
+// benchmark's own time; the one that counts for -j 2).
 #include <benchmark/benchmark.h>
 #include <sndfile.h>
 #include <spawn.h>
+#include <sys/resource.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -76,8 +80,14 @@ const BenchFiles& Files() {
   return files;
 }
 
-// Runs corvane with these arguments and returns the wall time in seconds.
-double RunSeconds(std::vector<std::string> args) {
+struct RunTimes {
+  double wall = 0.0;
+  double cpu = 0.0;  // user and system time of the program
+};
+
+// Runs corvane with these arguments and returns its wall and CPU time in
+// seconds.
+RunTimes RunSeconds(std::vector<std::string> args) {
   args.insert(args.begin(), CORVANE_CLI_PATH);
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
@@ -86,9 +96,14 @@ double RunSeconds(std::vector<std::string> args) {
   pid_t pid = 0;
   if (::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) std::abort();
   int status = 0;
-  ::waitpid(pid, &status, 0);
+  struct rusage usage = {};
+  ::wait4(pid, &status, 0, &usage);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::abort();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  RunTimes times;
+  times.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_usec); };
+  times.cpu = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+  return times;
 }
 
 void ProcessWholeFile(benchmark::State& state, bool pcm16, std::vector<std::string> options) {
@@ -96,10 +111,15 @@ void ProcessWholeFile(benchmark::State& state, bool pcm16, std::vector<std::stri
   std::vector<std::string> args = {"process", pcm16 ? files.Pcm16() : files.Float(), "-o", files.Output(),
                                    "--force", "--quiet"};
   args.insert(args.end(), options.begin(), options.end());
-  for (auto _ : state) state.SetIterationTime(RunSeconds(args));
-  state.counters["realtime"] =
-      benchmark::Counter(static_cast<double>(kSeconds) * static_cast<double>(state.iterations()),
-                         benchmark::Counter::kIsRate);
+  double cpu = 0.0;
+  for (auto _ : state) {
+    const RunTimes times = RunSeconds(args);
+    state.SetIterationTime(times.wall);
+    cpu += times.cpu;
+  }
+  const double audio = static_cast<double>(kSeconds) * static_cast<double>(state.iterations());
+  state.counters["realtime"] = benchmark::Counter(audio, benchmark::Counter::kIsRate);
+  state.counters["realtime_cpu"] = audio / cpu;
 }
 
 BENCHMARK_CAPTURE(ProcessWholeFile, wav16_60s_remove, true, std::vector<std::string>{})
@@ -110,8 +130,21 @@ BENCHMARK_CAPTURE(ProcessWholeFile, wavfloat_60s_remove, false, std::vector<std:
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+BENCHMARK_CAPTURE(ProcessWholeFile, wavfloat_60s_isolate, false, std::vector<std::string>{"--mode", "isolate"})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK_CAPTURE(ProcessWholeFile, wavfloat_60s_remove_lifter, false, std::vector<std::string>{"--lifter", "on"})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 BENCHMARK_CAPTURE(ProcessWholeFile, wav16_60s_isolate_lifter, true,
                   std::vector<std::string>{"--mode", "isolate", "--lifter", "on"})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+// One file on both cores.
+BENCHMARK_CAPTURE(ProcessWholeFile, wavfloat_60s_remove_j2, false, std::vector<std::string>{"-j", "2"})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);

@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs the whole test suite.
-# Usage: scripts/test.sh [--sanitize]
+# Installs what is missing, builds what the tests need, and runs them.
+#   scripts/test.sh              the whole suite in build/ (no benchmarks)
+#   scripts/test.sh --sanitize   the whole suite under ASan and UBSan, in build-asan/
+#   scripts/test.sh --tsan       the race stress programs (ctest label `stress`)
+#                                under ThreadSanitizer, in build-tsan/; any report fails
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
-dir=build
-[ "${1:-}" = "--sanitize" ] && dir=build-asan
 bash scripts/build.sh "$@"
-ctest --test-dir "$dir" --output-on-failure -j2
+case "${1:-}" in
+  --sanitize) ctest --test-dir build-asan --output-on-failure -j2 ;;
+  --tsan) TSAN_OPTIONS="halt_on_error=1 ${TSAN_OPTIONS:-}" ctest --test-dir build-tsan -L stress --output-on-failure ;;
+  *) ctest --test-dir build --output-on-failure -j2 ;;
+esac

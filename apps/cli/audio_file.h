@@ -1,13 +1,20 @@
 // Audio files through libsndfile, streamed in buffers so that memory stays
 // the same whatever the length. AudioInput reads any format libsndfile
-// reads and tells a truncated or damaged file from a complete one;
-// AudioOutput writes through a SafeOutput, so a file appears only when
-// complete. One thread at a time per object.
+// reads and tells a truncated or damaged file from a complete one; it opens
+// a file once, never blocks opening a pipe that has no writer yet (it
+// waits, watching for Ctrl-C), and turns samples that are not finite (NaN,
+// infinities) into silence, counting them. AudioOutput writes through a
+// SafeOutput, so a file appears only when complete; it never hands a
+// non-finite sample to an encoder, and it does its own writing under
+// libsndfile, so that every failed write (a full disk, a size limit) is
+// seen with the system's reason, also where an encoder would not report it.
+// One thread at a time per object.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "safe_output.h"
 
@@ -17,7 +24,8 @@ namespace corvane::cli {
 
 class AudioInput {
  public:
-  // Opens and checks the header; throws FileError naming the file.
+  // Opens and checks the header; throws FileError naming the file, or
+  // Interrupted when Ctrl-C came while it waited for a pipe's writer.
   explicit AudioInput(std::string path);
   ~AudioInput();
   AudioInput(const AudioInput&) = delete;
@@ -38,14 +46,20 @@ class AudioInput {
   void Skip(std::int64_t frames);
   // Reads up to `frames` interleaved frames; 0 at the end. A read error or
   // an end before the declared length throws FileError ("truncated").
+  // Float samples that are not finite come back as 0 (silence).
   std::int64_t Read(std::int16_t* data, std::int64_t frames);
   std::int64_t Read(float* data, std::int64_t frames);
+  // Samples read so far (not skipped) that were not finite.
+  std::int64_t NonFiniteSamples() const { return nonFinite_; }
 
  private:
   std::int64_t Finish(std::int64_t got, std::int64_t wanted);
+  void Close() noexcept;
 
   std::string path_;
+  int fd_ = -1;
   SNDFILE* file_ = nullptr;
+  std::int64_t nonFinite_ = 0;
   int format_ = 0;
   int channels_ = 0;
   std::int64_t sampleRate_ = 0;
@@ -57,6 +71,7 @@ class AudioInput {
 struct OutputLevels {
   double peak = 0.0;            // largest magnitude, 1.0 = full scale
   std::int64_t clipped = 0;     // samples at or beyond full scale in an integer or lossy format
+  std::int64_t nonFinite = 0;   // samples that were not finite and were written as silence
 };
 
 class AudioOutput {
@@ -68,6 +83,8 @@ class AudioOutput {
   AudioOutput(const AudioOutput&) = delete;
   AudioOutput& operator=(const AudioOutput&) = delete;
 
+  // Throw FileError when the samples could not be written. A float sample
+  // that is not finite is written as 0.
   void Write(const std::int16_t* data, std::int64_t frames);
   void Write(const float* data, std::int64_t frames);
   // Completes the file and gives it its final name. Throws FileError.
@@ -76,13 +93,24 @@ class AudioOutput {
   const OutputLevels& Levels() const { return levels_; }
   const std::string& FinalPath() const { return out_.FinalPath(); }
 
+  // The descriptor libsndfile writes through, and the first system error
+  // a write or seek met (0: none).
+  struct Channel {
+    int fd = -1;
+    int error = 0;
+  };
+
  private:
   void Check(std::int64_t written, std::int64_t frames);
+  [[noreturn]] void Fail(const std::string& what, const std::string& reason);
 
   SafeOutput out_;
+  Channel channel_;
   SNDFILE* file_ = nullptr;
+  std::string formatName_;
   bool floatFormat_ = false;
   OutputLevels levels_;
+  std::vector<float> finite_;  // a copy with non-finite samples silenced
 };
 
 }  // namespace corvane::cli

@@ -121,6 +121,8 @@ std::string SummaryJson(const FileResult& r) {
     json["peak_dbfs"] = nullptr;
   }
   json["clipped_samples"] = r.clipped;
+  json["nonfinite_input_samples"] = r.nonFiniteInput;
+  json["nonfinite_output_samples"] = r.nonFiniteOutput;
   return json.dump();
 }
 
@@ -131,11 +133,17 @@ int RunBatch(const std::vector<FileJob>& jobs, const ProcessOptions& options, in
   std::atomic<bool> interrupted{false};
   std::mutex outputMutex;
 
+  // Fewer files than workers: the workers left over share the files, each
+  // file split across as many sessions.
+  const int count = std::max(1, std::min<int>(workers, static_cast<int>(jobs.size())));
+  ProcessOptions perFile = options;
+  perFile.threads = std::max(1, workers / count);
+
   auto work = [&](int slot) {
     while (!InterruptRequested()) {
       const std::size_t i = next.fetch_add(1);
       if (i >= jobs.size()) return;
-      const FileResult result = ProcessFile(jobs[i], options, progress, slot);
+      const FileResult result = ProcessFile(jobs[i], perFile, progress, slot);
       if (result.interrupted) interrupted = true;
       if (!result.ok) failed = true;
       if (result.ok) {
@@ -152,7 +160,6 @@ int RunBatch(const std::vector<FileJob>& jobs, const ProcessOptions& options, in
     interrupted = true;
   };
 
-  const int count = std::max(1, std::min<int>(workers, static_cast<int>(jobs.size())));
   std::vector<std::thread> threads;
   for (int slot = 1; slot < count; ++slot) threads.emplace_back(work, slot);
   work(0);

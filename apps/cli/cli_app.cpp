@@ -11,6 +11,7 @@
 #include "cli_error.h"
 #include "demo.h"
 #include "editor_snapshot.h"
+#include "editor_window.h"
 #include "effect_session.h"
 #include "interrupt.h"
 #include "latency.h"
@@ -169,7 +170,10 @@ int RunCommandLine(int argc, char** argv) {
   process->add_option("--out-dir", outDir, "folder for the outputs NAME.karaoke.EXT / NAME.vocals.EXT")
       ->type_name("DIR")
       ->excludes(outputOption);
-  process->add_option("-j,--jobs", jobs, "files processed at once")->check(CLI::Range(1, 64));
+  process->add_option("-j,--jobs", jobs,
+                      "files processed at once; with fewer files than N, each file is split across "
+                      "N / files effects (one file with -j 2 uses both cores)")
+      ->check(CLI::Range(1, 64));
   process->add_flag("--force", force, "replace existing output files");
   process->add_flag("-q,--quiet", quiet, "print nothing but errors");
   process->add_flag("--json", json, "print a JSON summary line per file on standard output");
@@ -222,7 +226,10 @@ int RunCommandLine(int argc, char** argv) {
   EditorRequest editorRequest;
   ParameterOptions editorParams;
   CLI::App* editor = app.add_subcommand(
-      "editor", "draw the effect's editor holding the given values (PNG) or describe it (JSON)");
+      "editor",
+      "open the effect's editor in a window to shape the values by hand (with --preset FILE they are "
+      "written back to FILE when the window closes with changes; without, the options for `corvane "
+      "process` are printed), or draw it holding the given values (--png) or describe it (--json)");
   editor->add_option("--png", editorRequest.pngPath, "write a picture of the editor to FILE")->type_name("FILE");
   editor->add_option("--scale", editorRequest.scale, "enlarge the picture N times (1 to 8)")
       ->check(CLI::Range(1, 8))
@@ -251,6 +258,9 @@ int RunCommandLine(int argc, char** argv) {
     if (editor->parsed()) {
       editorRequest.parameters = ResolveParameters(editorParams.Request());
       try {
+        if (editorRequest.pngPath.empty() && !editorRequest.json) {
+          return RunEditorWindow({editorRequest.parameters, editorParams.preset});
+        }
         RunEditorSnapshot(editorRequest);
       } catch (const FileError& e) {
         std::fprintf(stderr, "corvane: %s\n", e.what());

@@ -69,9 +69,17 @@ EffectSession::~EffectSession() {
   DelphiFreeEffect(effect_);
 }
 
-void EffectSession::Transform(void* interleaved) {
-  if (DelphiTransformInPlace(effect_, interleaved, plan_.bufferFrames) != 0) {
+void EffectSession::Transform(void* interleaved) { Transform(interleaved, plan_.bufferFrames); }
+
+void EffectSession::Transform(void* interleaved, std::int32_t frames) {
+  if (DelphiTransformInPlace(effect_, interleaved, frames) != 0) {
     throw FileError(what_ + ": the effect refused a buffer.");
+  }
+}
+
+void EffectSession::Restart() {
+  if (DelphiStopTransform(effect_) != 0 || DelphiStartTransform(effect_) != 0) {
+    throw FileError(what_ + ": the effect would not start again.");
   }
 }
 

@@ -49,6 +49,12 @@ class EffectSession {
   // Processes one buffer of exactly Plan().bufferFrames interleaved stereo
   // frames in place. Throws FileError if the effect refuses it.
   void Transform(void* interleaved);
+  // The same for a buffer of `frames` frames (a stream split across several
+  // sessions primes each one with the input before its piece).
+  void Transform(void* interleaved, std::int32_t frames);
+  // Stops and starts the transform: the next buffer begins a new stream,
+  // from silence, and chooses the drive mode again.
+  void Restart();
 
  private:
   std::string what_;

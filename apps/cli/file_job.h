@@ -1,8 +1,10 @@
 // Processing of one file: read it in buffers, run it through its own effect
 // session aligned with the input, write the output under a temporary name
 // and give it its final name when complete. Any failure becomes one
-// sentence in the result and leaves no output file behind. Any thread (each
-// call makes its own effect).
+// sentence in the result and leaves no output file behind. An input or
+// excerpt without a single frame is refused (no format has a useful empty
+// file). Input samples that are not finite are processed as silence and
+// counted, with a warning. Any thread (each call makes its own effect).
 #pragma once
 
 #include <cstdint>
@@ -21,6 +23,9 @@ struct ProcessOptions {
   double startSeconds = 0.0;
   std::optional<double> durationSeconds;
   bool force = false;
+  // Sessions that share one file (direct mode only): the file is split into
+  // pieces processed side by side, with the output of a single session.
+  int threads = 1;
 };
 
 struct FileJob {
@@ -43,6 +48,10 @@ struct FileResult {
   bool pcm16 = false;           // the effect was handed 16-bit buffers
   double peak = 0.0;            // largest output magnitude, 1.0 = full scale
   std::int64_t clipped = 0;     // output samples at or beyond full scale
+  // Samples that were not finite (NaN, infinities): input samples that
+  // reached the effect as silence, and output samples written as silence.
+  std::int64_t nonFiniteInput = 0;
+  std::int64_t nonFiniteOutput = 0;
 };
 
 FileResult ProcessFile(const FileJob& job, const ProcessOptions& options, Progress& progress,

@@ -27,6 +27,10 @@ struct LatencyPlan {
 
 std::int32_t RateFactor(std::int64_t sampleRate);
 std::int32_t BlockLength(std::int64_t sampleRate);
+// The engine's frame length N (4096 per rate factor) and the distance from
+// one frame to the next.
+std::int32_t FrameLength(std::int64_t sampleRate);
+std::int32_t FrameHop(std::int64_t sampleRate);
 std::int32_t EngineDelay(std::int64_t sampleRate);
 
 // The buffer size and latency of driving the effect in `mode` at this rate.

@@ -1,5 +1,11 @@
 // corvane: removes (karaoke) or isolates (vocals) the centre of stereo
 // recordings, through the effect library's exports.
 #include "cli_app.h"
+#include "cli_error.h"
+#include "interrupt.h"
 
-int main(int argc, char** argv) { return corvane::cli::RunCommandLine(argc, argv); }
+int main(int argc, char** argv) {
+  const int code = corvane::cli::RunCommandLine(argc, argv);
+  // An interrupted run ends with 128 + the signal's number (143 for SIGTERM).
+  return code == corvane::cli::kExitInterrupted ? corvane::cli::InterruptExitCode() : code;
+}

@@ -1,10 +1,14 @@
 #include "presets.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
 #include <cstdlib>
-#include <fstream>
+#include <cstring>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include "cli_error.h"
 #include "safe_output.h"
@@ -13,29 +17,59 @@ namespace corvane::cli {
 namespace {
 
 // A preset is a few hundred bytes; anything far larger is not one.
-constexpr std::streamoff kMaxPresetBytes = 1 << 20;
+constexpr std::size_t kMaxPresetBytes = 1 << 20;
 
 [[noreturn]] void Refuse(const std::string& path, const std::string& problem) {
   throw UsageError(path + " is not a usable preset: " + problem + ".");
 }
 
+// The file's bytes, at most kMaxPresetBytes of them whatever it claims to
+// hold. Only a regular file is read: opening does not block (a pipe without
+// a writer would), and a device or a pipe is refused unread.
+std::string ReadPresetFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    throw UsageError(path + " cannot be opened as a preset: " + std::strerror(errno) + ".");
+  }
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    throw UsageError(path + " cannot be opened as a preset: " + std::strerror(errno) + ".");
+  }
+  if (S_ISDIR(st.st_mode)) throw UsageError(path + " is a directory, not a preset.");
+  if (!S_ISREG(st.st_mode)) Refuse(path, "it is not a regular file (a device or a pipe)");
+  std::string text;
+  char chunk[65536];
+  while (text.size() <= kMaxPresetBytes) {
+    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw UsageError(path + " cannot be read as a preset: " + std::strerror(errno) + ".");
+    if (n == 0) return text;
+    text.append(chunk, static_cast<std::size_t>(n));
+  }
+  Refuse(path, "the file is far too large for a preset");
+}
+
 }  // namespace
 
 ParameterSet LoadPreset(const std::string& path, const ParameterSet& base) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw UsageError(path + " cannot be opened as a preset: no such readable file.");
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
-  if (size < 0 || size > kMaxPresetBytes) Refuse(path, "the file is far too large for a preset");
-  in.seekg(0, std::ios::beg);
-  std::ostringstream text;
-  text << in.rdbuf();
+  return ParsePreset(ReadPresetFile(path), path, base);
+}
 
+ParameterSet ParsePreset(std::string_view text, const std::string& path, const ParameterSet& base) {
   nlohmann::json json;
   try {
-    json = nlohmann::json::parse(text.str());
+    json = nlohmann::json::parse(text);
   } catch (const nlohmann::json::parse_error& e) {
     Refuse(path, std::string("it is not valid JSON (") + e.what() + ")");
+  } catch (const nlohmann::json::out_of_range& e) {
+    // A number beyond the range of a double ("1e400").
+    Refuse(path, std::string("it holds a number no double can hold (") + e.what() + ")");
+  } catch (const nlohmann::json::exception& e) {
+    Refuse(path, std::string("it cannot be read (") + e.what() + ")");
   }
   if (!json.is_object()) Refuse(path, "it is not a JSON object of parameter names and values");
 

@@ -4,15 +4,21 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "parameter_set.h"
 
 namespace corvane::cli {
 
 // The preset's values laid over `base`. A file that cannot be read, is not
-// such an object, names an unknown parameter or holds a value outside 0..1
-// is a UsageError naming the file and the problem.
+// a regular file (a directory, device or pipe), is larger than 1 MiB, is
+// not such an object, names an unknown parameter or holds a value outside
+// 0..1 (or beyond the range of a double) is a UsageError naming the file and
+// the problem. At most 1 MiB and one byte are read, whatever the file is.
 ParameterSet LoadPreset(const std::string& path, const ParameterSet& base);
+
+// The same for preset text already in hand; `path` names it in messages.
+ParameterSet ParsePreset(std::string_view text, const std::string& path, const ParameterSet& base);
 
 // The preset text of a parameter set.
 std::string PresetText(const ParameterSet& set);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli_error.h"
+#include "temporary_files.h"
 
 namespace corvane::cli {
 namespace {
@@ -63,6 +64,7 @@ SafeOutput::SafeOutput(std::string finalPath, bool force)
     throw FileError(finalPath_ + " cannot be written: " + SystemReason(errno) + ".");
   }
   tempPath_ = name.data();
+  listed_ = AddTemporaryFile(tempPath_);
   ::fchmod(fd_, gFileMode);
 }
 
@@ -77,6 +79,8 @@ void SafeOutput::Discard() noexcept {
     ::unlink(tempPath_.c_str());
     tempPath_.clear();
   }
+  RemoveTemporaryFile(listed_);
+  listed_ = -1;
 }
 
 void SafeOutput::WriteAll(const std::string& text) {
@@ -123,6 +127,8 @@ void SafeOutput::Commit() {
   }
   committed_ = true;
   tempPath_.clear();
+  RemoveTemporaryFile(listed_);
+  listed_ = -1;
 }
 
 }  // namespace corvane::cli

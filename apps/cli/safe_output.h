@@ -3,7 +3,10 @@
 // final name by Commit; if anything fails, or the object is destroyed
 // before Commit, the temporary file is removed. An existing file is never
 // replaced unless the caller allows it, and then only a regular file (never
-// a folder, device or pipe). One thread at a time per object.
+// a folder, device or pipe). While it exists the temporary file is listed
+// in the table of temporary files, so that a program ending at once (a
+// second Ctrl-C, an abort in a codec) removes it too. One thread at a time
+// per object.
 #pragma once
 
 #include <string>
@@ -40,6 +43,7 @@ class SafeOutput {
   bool force_;
   int fd_ = -1;
   bool committed_ = false;
+  int listed_ = -1;  // slot in the table of temporary files
 };
 
 // The permission bits new files get (0666 less the umask). Read once at

@@ -17,16 +17,23 @@
  *   same effect while one runs returns at once and leaves its buffer alone.
  * - DelphiGetParameter and the dirty-flag calls on any thread: each value
  *   is one whole 32-bit load or store.
- * - DelphiSetParameter on any thread while no editor is connected. While
- *   one is connected it also moves the editor's control: a headless editor
- *   (below) runs everything on the caller's thread, so make those calls on
- *   the editor's thread; a windowed editor hands the change to its window
- *   thread.
- * - The five editor calls (DelphiGetEditorSize, DelphiCreateEditor,
+ * - DelphiSetParameter on any thread. A connected editor's control follows
+ *   on the editor's window thread: the change is handed to it and shown in
+ *   the order of the calls, with the latest value.
+ * - The editor calls (DelphiGetEditorSize, DelphiCreateEditor,
  *   DelphiConnectEditor, DelphiFocusEditor, DelphiDestroyEditor) on the
- *   shell's window thread, the one that owns the parent window; for a
- *   headless editor, that is the thread that created it, and the functions
- *   of its CorvaneHeadlessEditor record run there too.
+ *   shell's threads, one at a time for a given editor; DelphiFocusEditor and
+ *   DelphiSetParameter may overlap with any of them. An editor in a native
+ *   window (a non-zero parentWindow: on Linux an X11 window id) runs its
+ *   own event thread with its own display connection, on which its
+ *   controls live; the calls hand their work to it, and DelphiDestroyEditor
+ *   stops and joins that thread before it returns. A headless editor's
+ *   window thread is the thread that created it: call its
+ *   CorvaneHeadlessEditor functions, DelphiConnectEditor,
+ *   DelphiDestroyEditor, and DelphiFreeEffect of an effect it is still
+ *   connected to, there (from elsewhere they wait for that thread); work
+ *   handed over from other threads (parameter changes, repaints) waits
+ *   until that thread next calls into the editor.
  * - Everything else (identity, create and free, formats, start and stop) on
  *   the shell's main thread, with no transform running for the formats and
  *   DelphiStopTransform.
@@ -98,8 +105,10 @@ CORVANE_EXPORT int32_t CORVANE_CALL DelphiStopTransform(CorvaneEffect effect);
  * that draws into memory only, and writes as its window handle the address
  * of this record, valid until DelphiDestroyEditor. A shell or a test shows
  * and drives it through these functions, on the editor's thread. A non-zero
- * parentWindow asks for a native child window of that window; a build
- * without a window backend for it refuses (non-zero result, nothing
+ * parentWindow asks for a native child window of that window (on Linux an
+ * X11 window id; the handle written is the child's window id); a parent
+ * that is not a window, a display that cannot be opened, or a build
+ * without a window backend is refused (non-zero result, nothing
  * written). */
 typedef struct CorvaneHeadlessEditor CorvaneHeadlessEditor;
 struct CorvaneHeadlessEditor {

@@ -101,6 +101,9 @@ TCorvaneEditForm::TCorvaneEditForm() : TForm(kEditorWidth, kEditorHeight) {
 }
 
 TCorvaneEditForm::~TCorvaneEditForm() {
+  // A window thread of its own stops before anything here goes; the
+  // destroying thread owns the form from then on.
+  ReleaseWindow();
   // Whoever holds the parameters lets go of this window, however it is
   // destroyed; handlers must not run while the components go.
   if (TParameterSink* sink = std::exchange(sink_, nullptr)) sink->ViewDestroyed(*this);

@@ -6,8 +6,9 @@
 // user change updates the mirror and the controls and reports all sixteen
 // values to the sink.
 //
-// Threads: everything runs on the form's window thread (for a headless
-// form, the thread that created it).
+// Threads: everything runs on the form's window thread (see TForm: for a
+// headless form, the thread that made it headless; for a native window, its
+// event thread). The TEditorWindow members may be called from any thread.
 #pragma once
 
 #include <array>

@@ -28,7 +28,7 @@ TCorvane::TCorvane() {
 
 TCorvane::~TCorvane() {
   // An editor still connected outlives the effect: it must not report to it.
-  if (TEditorWindow* editor = Editor()) EditorReleased(editor);
+  TakeEditor();
 }
 
 TDelphiDirectXPluginBase* TCorvane::Create() { return new TCorvane(); }
@@ -111,7 +111,6 @@ std::int32_t TCorvane::TransformInPlace(void* buffer, std::int32_t frames) {
   if (!FormatConvertible() || (buffer == nullptr && frames > 0)) return 0;
   const std::uint8_t kind = SampleKind();
   const std::int32_t channels = Channels();
-  workBuffer_.LoadFromInterleaved(buffer, kind, channels, frames, true);
 
   // A new sample rate while running: the history and the block buffers
   // belong to the old rate, so the stream starts afresh as after a stop.
@@ -119,14 +118,32 @@ std::int32_t TCorvane::TransformInPlace(void* buffer, std::int32_t frames) {
     processor_.Channel().Clear();
     transformMode_ = kModeUndecided;
   }
-  if (transformMode_ == kModeUndecided) DecideMode(workBuffer_.Length());
+  // The host's buffer decides the mode, however it is cut below.
+  if (transformMode_ == kModeUndecided) DecideMode(std::max(frames, 0));
 
-  if (transformMode_ == kModeDirect) {
-    processor_.ProcessBlock(workBuffer_, *this, FrameLength(), static_cast<float>(SampleRate()));
-  } else {
-    Reblock();
-  }
-  workBuffer_.StoreToInterleaved(buffer, kind, channels, frames);
+  // A long buffer goes through in pieces, so that memory does not grow with
+  // the host's buffer length. Each piece but the last is a whole number of
+  // frame hops: the frames then fall where they fall in the whole buffer,
+  // each piece's last frame ends at the piece's end, and the output is the
+  // same sample for sample (re-blocking does not care how it is cut).
+  const std::int32_t hop = FrameLength() - processor_.Channel().OverlapLength();
+  const std::int32_t piece = kPieceHops * std::max(hop, 1);
+  const std::size_t frameBytes =
+      (kind == kSamplePcm16 ? sizeof(std::int16_t) : sizeof(float)) * (channels == 2 ? 2u : 1u);
+  std::int32_t done = 0;
+  do {
+    const std::int32_t n = std::min(frames - done, piece);
+    void* at = buffer == nullptr ? nullptr
+                                 : static_cast<unsigned char*>(buffer) + static_cast<std::size_t>(done) * frameBytes;
+    workBuffer_.LoadFromInterleaved(at, kind, channels, n, true);
+    if (transformMode_ == kModeDirect) {
+      processor_.ProcessBlock(workBuffer_, *this, FrameLength(), static_cast<float>(SampleRate()));
+    } else {
+      Reblock();
+    }
+    workBuffer_.StoreToInterleaved(at, kind, channels, n);
+    done += std::max(n, 0);
+  } while (done < frames);
   return 0;
 }
 
@@ -159,24 +176,49 @@ SpectralSettings TCorvane::ReadSpectralSettings() const {
   s.isolate = IsolateMode();
   s.centreOn = CentreEnabled();
   s.lifterOn = LifterEnabled();
-  s.width = ParamValue(kParamCentreWidth);
-  s.centreProfile = ParamValue(kParamCentreProfile);
-  s.phaseProfile = ParamValue(kParamPhaseProfile);
-  s.phaseWindow = static_cast<float>(PhaseWindowFromValue(ParamValue(kParamPhaseWindow)));
-  s.bassHz = BassCutoffHz();
-  s.trebleHz = TrebleCutoffHz();
+  // Every stored value reaches the engine through its guard (non-finite
+  // values read as the default, finite ones within the bounds where the
+  // mappings stay finite); values in 0..1 pass unchanged.
+  const auto value = [this, &s](std::int32_t index) {
+    return EngineValue(index, ParamValue(index), s.isolate);
+  };
+  // The cut-offs derived at the last set, unless the stored value needs
+  // its guard: then from the guarded value.
+  const auto cutoff = [this, &s](std::int32_t index, float derived, double (*hz)(double)) {
+    const float stored = ParamValue(index);
+    const float guarded = EngineValue(index, stored, s.isolate);
+    return guarded == stored ? derived : static_cast<float>(hz(guarded));
+  };
+  s.width = value(kParamCentreWidth);
+  s.centreProfile = value(kParamCentreProfile);
+  s.phaseProfile = value(kParamPhaseProfile);
+  s.phaseWindow = static_cast<float>(PhaseWindowFromValue(value(kParamPhaseWindow)));
+  s.bassHz = cutoff(kParamBassCutoff, BassCutoffHz(), &BassCutoffHzFromValue);
+  s.trebleHz = cutoff(kParamTrebleCutoff, TrebleCutoffHz(), &TrebleCutoffHzFromValue);
   s.lifter.isolate = s.isolate;
-  s.lifter.trackLowHz = TrackLowFrequency(ParamValue(kParamTrackLow));
-  s.lifter.trackHighHz = TrackHighFrequency(s.lifter.trackLowHz, ParamValue(kParamTrackRange));
-  s.lifter.nodeWidth = ParamValue(kParamNodeWidth);
-  s.lifter.longNodes = static_cast<float>(NodeAmplitudeFromValue(ParamValue(kParamLongNodes), s.isolate));
-  s.lifter.trackNode = static_cast<float>(NodeAmplitudeFromValue(ParamValue(kParamTrackNode), s.isolate));
-  s.lifter.shortNode = static_cast<float>(NodeAmplitudeFromValue(ParamValue(kParamShortNode), s.isolate));
+  s.lifter.trackLowHz = TrackLowFrequency(value(kParamTrackLow));
+  s.lifter.trackHighHz = TrackHighFrequency(s.lifter.trackLowHz, value(kParamTrackRange));
+  // The highest pitch tracked is at most a quarter of the sample rate. A
+  // shorter period (near the sample rate, which low rates reach within the
+  // knobs' range: 8 kHz and Track Range 4 octaves) piles every node onto
+  // quefrency 0, the overall level, whose gain then overflows. From
+  // 44.1 kHz on the knobs never reach the limit.
+  constexpr float kShortestTrackedPeriod = 4.0f;
+  if (SampleRate() > 0) {
+    s.lifter.trackHighHz =
+        std::min(s.lifter.trackHighHz, static_cast<float>(SampleRate()) / kShortestTrackedPeriod);
+  }
+  s.lifter.nodeWidth = value(kParamNodeWidth);
+  s.lifter.longNodes = static_cast<float>(NodeAmplitudeFromValue(value(kParamLongNodes), s.isolate));
+  s.lifter.trackNode = static_cast<float>(NodeAmplitudeFromValue(value(kParamTrackNode), s.isolate));
+  s.lifter.shortNode = static_cast<float>(NodeAmplitudeFromValue(value(kParamShortNode), s.isolate));
   return s;
 }
 
 float TCorvane::ReadOutputGain() const {
-  return static_cast<float>(GainFactorFromValue(ParamValue(kParamGain)));
+  // Guarded like the spectral settings: -120 to +120 dB at most.
+  return static_cast<float>(
+      GainFactorFromValue(EngineValue(kParamGain, ParamValue(kParamGain), IsolateMode())));
 }
 
 namespace {
@@ -186,40 +228,73 @@ editor::TParameterView* ViewOf(TEditorWindow* editor) {
 }  // namespace
 
 template <typename Push>
-void TCorvane::PushIntoEditor(Push&& push) {
-  editor::TParameterView* view = ViewOf(Editor());
-  if (view == nullptr) return;
+void TCorvane::PushIntoView(editor::TParameterView& view, Push&& push) {
   struct Guard {
     bool& flag;
     explicit Guard(bool& f) : flag(f) { flag = true; }
     ~Guard() { flag = false; }
   } guard{updatingEditor_};
-  push(*view);
+  push(view);
 }
 
 void TCorvane::EditorConnected() {
   TDelphiDirectXPluginBase::EditorConnected();
   platform::ApplyFloatingPointMask();
-  if (editor::TParameterView* view = ViewOf(Editor())) view->SetSink(this);
-  PushIntoEditor([this](editor::TParameterView& view) {
-    for (std::int32_t i = 0; i < kParameterCount; ++i) view.PushParameter(i, ParamValue(i));
+  TEditorWindow* editor = Editor();
+  editor::TParameterView* view = ViewOf(editor);
+  if (view == nullptr) return;
+  // Every value is pushed: whatever single pushes were pending are covered.
+  pendingPushes_.store(0, std::memory_order_relaxed);
+  editor->Post([this, view] {
+    platform::ApplyFloatingPointMask();
+    view->SetSink(this);
+    PushIntoView(*view, [this](editor::TParameterView& v) {
+      for (std::int32_t i = 0; i < kParameterCount; ++i) v.PushParameter(i, ParamValue(i));
+    });
   });
 }
 
 void TCorvane::ParameterChanged(std::int32_t index, float) {
   platform::ApplyFloatingPointMask();
-  // The value is read back from the store; indices beyond the sixteen show
-  // nothing.
+  // The value is read back from the store when the push runs; indices
+  // beyond the sixteen show nothing.
   if (index < 0 || index >= kParameterCount) return;
-  PushIntoEditor([this, index](editor::TParameterView& view) { view.PushParameter(index, ParamValue(index)); });
+  // Sets that arrive while a push is queued join it without taking the
+  // editor lock, so the queue stays short and the editor calls are never
+  // kept waiting however fast the host sets; the push shows the latest
+  // values. Bits left with no editor to push to are covered by the push of
+  // every value at the next connection.
+  const std::uint32_t bit = 1u << index;
+  if (pendingPushes_.fetch_or(bit, std::memory_order_acq_rel) != 0) return;
+  const std::lock_guard<std::mutex> hold(EditorLock());
+  TEditorWindow* editor = Editor();
+  editor::TParameterView* view = ViewOf(editor);
+  if (view == nullptr) return;
+  editor->Post([this, view] {
+    platform::ApplyFloatingPointMask();
+    const std::uint32_t pending = pendingPushes_.exchange(0, std::memory_order_acq_rel);
+    PushIntoView(*view, [this, pending](editor::TParameterView& v) {
+      for (std::int32_t i = 0; i < kParameterCount; ++i) {
+        if ((pending & (1u << i)) != 0) v.PushParameter(i, ParamValue(i));
+      }
+    });
+  });
 }
 
 void TCorvane::EditorReleased(TEditorWindow* editor) {
   editor::TParameterView* view = ViewOf(editor);
-  if (view != nullptr && view->Sink() == this) view->SetSink(nullptr);
+  if (view == nullptr) return;
+  // Runs after every push queued before it, so when it returns nothing
+  // queued for this editor refers to the effect any more.
+  editor->Send([this, view] {
+    if (view->Sink() == this) view->SetSink(nullptr);
+  });
+  pendingPushes_.store(0, std::memory_order_relaxed);
 }
 
 void TCorvane::ViewDestroyed(editor::TParameterView& view) {
+  // Called by the view itself, which is being destroyed: nothing is handed
+  // to its thread any more.
   TEditorWindow* editor = Editor();
   if (editor != nullptr && ViewOf(editor) == &view) ForgetEditor(editor);
 }

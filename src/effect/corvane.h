@@ -16,13 +16,14 @@
 // values after every user change. A guard flag stops the values it pushes
 // from coming back as changes.
 //
-// Threads: SetParameter on the shell's thread (the editor's window thread
-// while an editor is connected); the switch accessors and the parameter
-// reads on any thread; SetInputFormat and StopTransform on the shell's
-// thread while no transform runs; TransformInPlace on the audio thread (a
-// second call arriving while one runs, nested or from another thread, is
-// turned away); the editor hooks and CopyEditorToEffect on the editor's
-// window thread.
+// Threads: SetParameter on any of the shell's threads; the switch accessors
+// and the parameter reads on any thread; SetInputFormat and StopTransform on
+// the shell's thread while no transform runs; TransformInPlace on the audio
+// thread (a second call arriving while one runs, nested or from another
+// thread, is turned away). The editor hooks run on the shell's thread of
+// the call that caused them and hand their pushes to the editor's window
+// thread, where they run in order with the guard set; the guard, the
+// view's sink and CopyEditorToEffect live on that window thread only.
 #pragma once
 
 #include <atomic>
@@ -61,8 +62,12 @@ class TCorvane : public TDelphiDirectXPluginBase, public SettingsSource, public 
   // returns at once and leaves its buffer untouched, as does a format that
   // cannot be converted safely (no channels, or samples narrower than 32
   // bits that are not 16-bit PCM). After the first buffers it allocates
-  // nothing, takes no lock and does no I/O.
+  // nothing, takes no lock and does no I/O. A buffer longer than
+  // kPieceHops frame hops (81920 frames up to 50 kHz) is processed in
+  // pieces of that length, with the same output as in one piece, so the
+  // effect's memory does not grow with the host's buffer length.
   std::int32_t TransformInPlace(void* buffer, std::int32_t frames) override;
+  static constexpr std::int32_t kPieceHops = 32;
 
   // The transform's state, for the shell's own bookkeeping and for tests.
   enum Mode : std::uint8_t { kModeUndecided = 0, kModeDirect = 1, kModeReblocking = 2 };
@@ -95,9 +100,11 @@ class TCorvane : public TDelphiDirectXPluginBase, public SettingsSource, public 
   std::int32_t FrameLength() const { return 4096 * rateFactor_; }
 
   // The editor hooks: at connection the editor reports to this effect and
-  // shows all sixteen values; a host set shows the one value stored; a
-  // released editor reports to nobody any more, so that an editor that
-  // outlives its effect never reaches it.
+  // shows all sixteen values; a host set shows the one value stored (the
+  // latest one when the push runs); a released editor reports to nobody any
+  // more, so that an editor that outlives its effect never reaches it.
+  // EditorReleased returns only once the editor's window thread has run
+  // everything queued for this effect and cleared the sink.
   void EditorConnected() override;
   void ParameterChanged(std::int32_t index, float value) override;
   void EditorReleased(TEditorWindow* editor) override;
@@ -109,9 +116,13 @@ class TCorvane : public TDelphiDirectXPluginBase, public SettingsSource, public 
   // The connected editor is being destroyed (by any path): the effect
   // forgets it, so that nothing later reaches the destroyed window.
   void ViewDestroyed(editor::TParameterView& view) override;
+  // Window thread.
   bool UpdatingEditor() const { return updatingEditor_; }
 
-  // SettingsSource: audio thread.
+  // SettingsSource: audio thread. Every stored value reaches the engine
+  // through EngineValue (parameters.h), so that no value a host can store
+  // makes the audio non-finite; the highest pitch the lifter tracks is at
+  // most a quarter of the sample rate.
   SpectralSettings ReadSpectralSettings() const override;
   float ReadOutputGain() const override;
 
@@ -121,9 +132,9 @@ class TCorvane : public TDelphiDirectXPluginBase, public SettingsSource, public 
   void DecideMode(std::int32_t frames);
   void Reblock();
   bool FormatConvertible() const;
-  // Pushes parameters into the connected editor with the guard set.
+  // Pushes parameters into a view with the guard set. Window thread.
   template <typename Push>
-  void PushIntoEditor(Push&& push);
+  void PushIntoView(editor::TParameterView& view, Push&& push);
 
   std::atomic<float> bassCutoffHz_{0.0f};
   std::atomic<float> trebleCutoffHz_{0.0f};
@@ -141,6 +152,9 @@ class TCorvane : public TDelphiDirectXPluginBase, public SettingsSource, public 
   std::atomic_flag busy_;
   // True while values are pushed into the editor (window thread only).
   bool updatingEditor_ = false;
+  // Parameters whose push is queued for the editor's window thread, one bit
+  // per index; a queued push takes them all.
+  std::atomic<std::uint32_t> pendingPushes_{0};
 };
 
 // Registers TCorvane as the library's effect (library load), with the

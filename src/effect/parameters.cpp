@@ -1,5 +1,6 @@
 #include "parameters.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -17,6 +18,39 @@ double PhaseWindowFromValue(double v) {
 double NodeAmplitudeFromValue(double v, bool isolate) {
   return isolate ? static_cast<double>(std::pow(10.0L, static_cast<long double>(v)) - 1.0L)
                  : -2.0 * v;
+}
+
+float EngineValue(std::int32_t index, float stored, bool isolate) {
+  if (index < 0 || index >= kParameterCount) return stored;
+  const ParameterInfo& p = kParameters[static_cast<std::size_t>(index)];
+  if (p.kind == ParamKind::Switch) return stored;
+  if (!std::isfinite(stored)) return p.defaultValue;
+  float low = -HUGE_VALF;
+  float high = HUGE_VALF;
+  switch (index) {
+    case kParamGain: low = -2.5f; high = 3.5f; break;
+    case kParamBassCutoff:
+    case kParamTrebleCutoff:
+    case kParamPhaseWindow: low = -16.0f; high = 16.0f; break;
+    case kParamTrackLow:
+    case kParamTrackRange: low = -10.0f; high = 10.0f; break;
+    // Nodes wider than the knob's widest (1.5 pitch periods) overlap so far
+    // that their gains add up past any bound; any width below 0 is none.
+    case kParamNodeWidth: low = -1.0f; high = 1.0f; break;
+    case kParamLongNodes:
+    case kParamTrackNode:
+    case kParamShortNode:
+      // Amplitude -2v in Remove mode, 10^v - 1 (never below -1) in Isolate.
+      if (isolate) {
+        high = 1.0f;
+      } else {
+        low = -4.5f;
+        high = 4.5f;
+      }
+      break;
+    default: break;
+  }
+  return std::clamp(stored, low, high);
 }
 
 namespace {
@@ -44,45 +78,87 @@ double NodeFrom(double a, bool isolate) { return isolate ? std::log10(a + 1.0) :
 
 const std::array<ParameterInfo, kParameterCount> kParameters = {{
     {kParamMode, "Mode", "rbModeRemove/rbModeIsolate", ParamKind::Switch, 0.0f,
-     "mode", "", SwitchValue, SwitchFrom, "Remove (karaoke)", "Isolate (vocals)"},
+     "mode", "", SwitchValue, SwitchFrom, "Remove (karaoke)", "Isolate (vocals)",
+     {"mode", PortKind::Enumeration, PortUnit::None, false, {"Remove", "Isolate"}}},
     {kParamGain, "Gain", "rkGain", ParamKind::Continuous, 0.5f,
-     "output gain", "dB", GainTo, GainFrom, "-20 dB", "+20 dB"},
+     "output gain", "dB", GainTo, GainFrom, "-20 dB", "+20 dB",
+     {"gain_db", PortKind::Number, PortUnit::Decibels, false, {}}},
     {kParamEnableCentre, "EnableCentre", "rbEnableCentre", ParamKind::Switch, 1.0f,
-     "centre stage", "", SwitchValue, SwitchFrom, "off", "on"},
+     "centre stage", "", SwitchValue, SwitchFrom, "off", "on",
+     {"centre", PortKind::Toggle, PortUnit::None, false, {}}},
     {kParamBassCutoff, "BassCutoff", "rkBassCutoff", ParamKind::Continuous, 0.25f,
-     "lower band edge", "Hz", BassTo, BassFrom, "50 Hz", "800 Hz"},
+     "lower band edge", "Hz", BassTo, BassFrom, "50 Hz", "800 Hz",
+     {"bass_hz", PortKind::Number, PortUnit::Hertz, true, {}}},
     {kParamTrebleCutoff, "TrebleCutoff", "rkTrebleCutoff", ParamKind::Continuous, 1.0f,
-     "upper band edge", "Hz", TrebleTo, TrebleFrom, "2000 Hz", "32000 Hz (off)"},
+     "upper band edge", "Hz", TrebleTo, TrebleFrom, "2000 Hz", "32000 Hz (off)",
+     {"treble_hz", PortKind::Number, PortUnit::Hertz, true, {}}},
     {kParamCentreWidth, "CentreWidth", "rkCentreWidth", ParamKind::Continuous, 0.2f,
      "level tolerance of the centre", "", Identity, Identity,
-     "nothing counts as centre", "widest level tolerance"},
+     "nothing counts as centre", "widest level tolerance",
+     {"width", PortKind::Number, PortUnit::Percent, false, {}}},
     {kParamCentreProfile, "CentreProfile", "rkCentreProfile", ParamKind::Continuous, 0.6f,
      "level tolerance across the band", "", Identity, Identity,
-     "widest at the bass edge", "widest at the treble edge"},
+     "widest at the bass edge", "widest at the treble edge",
+     {"centre_profile", PortKind::Number, PortUnit::Percent, false, {}}},
     {kParamPhaseWindow, "PhaseWindow", "rkPhaseWindow", ParamKind::Continuous, 0.6f,
-     "phase tolerance of the centre", "rad", PhaseTo, PhaseFrom, "pi/256 (tight)", "pi (loose)"},
+     "phase tolerance of the centre", "rad", PhaseTo, PhaseFrom, "pi/256 (tight)", "pi (loose)",
+     {"phase_window", PortKind::Number, PortUnit::Radians, true, {}}},
     {kParamPhaseProfile, "PhaseProfile", "rkPhaseProfile", ParamKind::Continuous, 0.6f,
      "phase tolerance across the band", "", Identity, Identity,
-     "widest at the bass edge", "widest at the treble edge"},
+     "widest at the bass edge", "widest at the treble edge",
+     {"phase_profile", PortKind::Number, PortUnit::Percent, false, {}}},
     {kParamEnableLifter, "EnableLifter", "rbEnableLifter", ParamKind::Switch, 0.0f,
-     "pitch-tracking lifter", "", SwitchValue, SwitchFrom, "off", "on"},
+     "pitch-tracking lifter", "", SwitchValue, SwitchFrom, "off", "on",
+     {"lifter", PortKind::Toggle, PortUnit::None, false, {}}},
     {kParamTrackLow, "TrackLow", "rkTrackLow", ParamKind::Continuous, 0.5f,
-     "lowest tracked pitch", "Hz", TrackLowTo, TrackLowFrom, "65.4 Hz (C2)", "523.2 Hz (C5)"},
+     "lowest tracked pitch", "Hz", TrackLowTo, TrackLowFrom, "65.4 Hz (C2)", "523.2 Hz (C5)",
+     {"track_low_hz", PortKind::Number, PortUnit::Hertz, true, {}}},
     {kParamTrackRange, "TrackRange", "rkTrackRange", ParamKind::Continuous, 0.25f,
-     "tracked pitch range", "octaves", TrackRangeTo, TrackRangeFrom, "1 octave", "4 octaves"},
+     "tracked pitch range", "octaves", TrackRangeTo, TrackRangeFrom, "1 octave", "4 octaves",
+     {"track_octaves", PortKind::Number, PortUnit::Octaves, false, {}}},
     {kParamNodeWidth, "NodeWidth", "rkNodeWidth", ParamKind::Continuous, 0.2f,
      "node width (times 1.5 pitch periods)", "", Identity, Identity,
-     "single-point nodes", "1.5 pitch periods"},
+     "single-point nodes", "1.5 pitch periods",
+     {"node_width", PortKind::Number, PortUnit::Percent, false, {}}},
     {kParamLongNodes, "LongNodes", "rkLongNodes", ParamKind::Continuous, 0.3f,
      "amplitude of the nodes at 2 and 1.5 periods", "", NodeTo, NodeFrom,
-     "unchanged", "remove: inverted; isolate: +20 dB"},
+     "unchanged", "remove: inverted; isolate: +20 dB",
+     {"long_nodes", PortKind::Number, PortUnit::Percent, false, {}}},
     {kParamTrackNode, "TrackNode", "rkTrackNode", ParamKind::Continuous, 0.3f,
      "amplitude of the node at the pitch period", "", NodeTo, NodeFrom,
-     "unchanged", "remove: inverted; isolate: +20 dB"},
+     "unchanged", "remove: inverted; isolate: +20 dB",
+     {"track_node", PortKind::Number, PortUnit::Percent, false, {}}},
     {kParamShortNode, "ShortNode", "rkShortNode", ParamKind::Continuous, 0.3f,
      "amplitude of the node at half a period", "", NodeTo, NodeFrom,
-     "unchanged", "remove: inverted; isolate: +20 dB"},
+     "unchanged", "remove: inverted; isolate: +20 dB",
+     {"short_node", PortKind::Number, PortUnit::Percent, false, {}}},
 }};
+
+double PortValueFromRaw(const ParameterInfo& p, float raw) {
+  switch (p.port.kind) {
+    case PortKind::Toggle:
+    case PortKind::Enumeration: return SwitchOn(raw) ? 1.0 : 0.0;
+    case PortKind::Number: break;
+  }
+  if (p.port.unit == PortUnit::Percent) return 100.0 * static_cast<double>(raw);
+  return p.toEngine(raw, false);
+}
+
+float RawFromPortValue(const ParameterInfo& p, double portValue) {
+  switch (p.port.kind) {
+    case PortKind::Toggle:
+    case PortKind::Enumeration: return portValue > 0.5 ? 1.0f : 0.0f;
+    case PortKind::Number: break;
+  }
+  if (p.port.unit == PortUnit::Percent) return static_cast<float>(portValue / 100.0);
+  return static_cast<float>(p.fromEngine(portValue, false));
+}
+
+PortRange PortRangeOf(const ParameterInfo& p) {
+  const double a = PortValueFromRaw(p, 0.0f);
+  const double b = PortValueFromRaw(p, 1.0f);
+  return {std::min(a, b), std::max(a, b), PortValueFromRaw(p, p.defaultValue)};
+}
 
 const ParameterInfo* FindParameter(std::string_view name) {
   for (const auto& p : kParameters) {

@@ -38,6 +38,19 @@ inline constexpr std::int32_t kParameterCount = 16;
 // The base object keeps 32 slots; indices 16..31 are stored but feed nothing.
 inline constexpr std::int32_t kParameterSlots = 32;
 
+// How a plug-in host presents a parameter: a number in a unit, an on/off
+// toggle, or a choice between named values (the scale points).
+enum class PortKind : std::uint8_t { Number, Toggle, Enumeration };
+enum class PortUnit : std::uint8_t { None, Decibels, Hertz, Octaves, Percent, Radians };
+
+struct PortInfo {
+  const char* symbol;  // a C identifier, unique among the parameters
+  PortKind kind;
+  PortUnit unit;       // Percent shows the raw value times 100
+  bool logarithmic;    // the host's slider is logarithmic
+  std::array<const char*, 2> scalePoints;  // labels of 0 and 1 (Enumeration)
+};
+
 struct ParameterInfo {
   std::int32_t index;
   const char* name;          // the parameter's name, as hosts and presets see it
@@ -54,12 +67,27 @@ struct ParameterInfo {
   double (*fromEngine)(double quantity, bool isolate);
   const char* atZero;        // what the value 0 means
   const char* atOne;         // what the value 1 means
+  PortInfo port;             // how a plug-in host shows it
 };
 
 extern const std::array<ParameterInfo, kParameterCount> kParameters;
 
 // Looks a parameter up by its name (exact, case-sensitive); none if unknown.
 const ParameterInfo* FindParameter(std::string_view name);
+
+// A plug-in port's value, in the port's unit, for a stored value, and back.
+// The node levels, whose engine amplitude depends on the mode, are shown in
+// percent of their knob so that one range serves both modes. Toggles and
+// enumerations read 1 above 0.5.
+double PortValueFromRaw(const ParameterInfo& p, float raw);
+float RawFromPortValue(const ParameterInfo& p, double portValue);
+// The port's range and default in its unit (minimum below maximum).
+struct PortRange {
+  double minimum;
+  double maximum;
+  double defaultValue;
+};
+PortRange PortRangeOf(const ParameterInfo& p);
 
 // A switch is on when its stored value is strictly greater than 0.5.
 inline bool SwitchOn(float value) { return value > 0.5f; }
@@ -71,5 +99,21 @@ double BassCutoffHzFromValue(double v);     // 50 * 2^(4v)
 double TrebleCutoffHzFromValue(double v);   // 2000 * 2^(4v)
 double PhaseWindowFromValue(double v);      // pi / 2^(8(1 - v)) radians
 double NodeAmplitudeFromValue(double v, bool isolate);  // isolate: 10^v - 1; remove: -2v
+
+// The value the engine maps for a stored value. What is stored and read
+// back stays exactly what the host gave; only the engine's reading is
+// guarded, so that no value makes the audio non-finite:
+// - a value that is not finite reads as the parameter's default;
+// - a finite value is held within the bounds past which its mapping would
+//   overflow or feed the engine values that do: Gain within -2.5..3.5
+//   (-120 to +120 dB), the cut-offs and the phase window within -16..16,
+//   Track Low and Track Range within -10..10, Node Width within -1..1 (the
+//   knob's widest; wider nodes overlap until their gains add up past any
+//   bound), and the three node levels where their amplitude stays within
+//   -9..9, the largest magnitude either mode's range gives (Remove
+//   -4.5..4.5, Isolate up to 1).
+// Values in 0..1 always read unchanged. The switches are read by their
+// > 0.5 test alone and pass through; so does an index outside the sixteen.
+float EngineValue(std::int32_t index, float stored, bool isolate);
 
 }  // namespace corvane

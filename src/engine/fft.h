@@ -1,8 +1,13 @@
 // The engine's own FFT: an in-place radix-2 complex transform, the real
 // transform through a half-length complex one, and the moves of the Nyquist
-// value between its packed slot and a bin of its own. No tables and no
-// allocation: the twiddle factors come from a recurrence held in 32-bit
-// floats in every pass. Any thread; each call works only on its array.
+// value between its packed slot and a bin of its own. The twiddle factors
+// are those of a recurrence held in 32-bit floats: the first transform of
+// the process runs that recurrence once for every pass up to 8192 complex
+// points and keeps every factor, bit for bit, in static tables (no
+// allocation); larger transforms run it in the pass. Butterflies go two at
+// a time through SSE2, two passes per sweep over the data, each value
+// computed by the same operations in the same order as one butterfly at a
+// time. Any thread; each call works only on its array.
 //
 // Layouts: a complex sequence of n values is 2n floats (re, im). A real
 // sequence of M = 2n samples transforms into the packed spectrum

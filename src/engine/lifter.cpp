@@ -6,8 +6,13 @@
 #include <numbers>
 
 #include "engine/fft.h"
+#include "engine/rounded_math.h"
 #include "platform/float_convert.h"
 #include "platform/random.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace corvane {
 
@@ -90,40 +95,118 @@ struct EmphasisRamp {
   }
 };
 
-// Spectrum (unpacked) to cepstrum, scaled by n / 2, in the same n floats.
-void ToCepstrum(float* x, std::int32_t n, const EmphasisRamp& ramp) {
-  for (std::int32_t i = 0; i <= n / 2; ++i) {
-    float re = x[2 * i];
-    float im = x[2 * i + 1];
-    if (ramp.Covers(i)) {
-      const float e = ramp.Factor(i);
-      re *= e;
-      im *= e;
+// The per-bin work runs over blocks of bins: first what must go in bin
+// order (the silence floor's draws), then the arctangents, cosines and
+// sines of the whole block at once, which rounded_math gives exactly as the
+// C library would (its logarithm and exponential are as quick as can be).
+constexpr std::int32_t kBlock = 64;
+
+// ArcTan2(y[b], x[b]) for a block, the arctangents through AtanPlus.
+void ArcTan2Block(const float* y, const float* x, float* out, std::int32_t count) {
+  constexpr double kPi = std::numbers::pi;
+  double ratio[kBlock];
+  double shift[kBlock];
+  std::int32_t b = 0;
+#if defined(__SSE2__)
+  // Without branches: the signs of the real parts follow no pattern.
+  for (; b + 2 <= count; b += 2) {
+    const __m128d xd = _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(x + b))));
+    const __m128d yd = _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(y + b))));
+    const __m128d zero = _mm_setzero_pd();
+    const __m128d negative = _mm_cmplt_pd(xd, zero);
+    const __m128d offAxis = _mm_or_pd(_mm_cmpgt_pd(xd, zero), negative);
+    const __m128d upper = _mm_cmpge_pd(yd, zero);
+    const __m128d pi = _mm_or_pd(_mm_and_pd(upper, _mm_set1_pd(kPi)), _mm_andnot_pd(upper, _mm_set1_pd(-kPi)));
+    _mm_storeu_pd(ratio + b, _mm_and_pd(offAxis, _mm_div_pd(yd, xd)));
+    _mm_storeu_pd(shift + b, _mm_and_pd(negative, pi));
+  }
+#endif
+  for (; b < count; ++b) {
+    const double yd = y[b];
+    const double xd = x[b];
+    ratio[b] = xd > 0.0 || xd < 0.0 ? yd / xd : 0.0;
+    shift[b] = xd < 0.0 ? (yd >= 0.0 ? kPi : -kPi) : 0.0;
+  }
+  AtanPlus(ratio, shift, out, count);
+  // On the vertical axis (and for a NaN real part): +-pi/2 or 0. (Asked
+  // this way the branch is almost never taken, whatever the signs.)
+  for (b = 0; b < count; ++b) {
+    if (x[b] == 0.0f || std::isnan(x[b])) {
+      out[b] = y[b] > 0.0f ? static_cast<float>(kPi / 2.0) : y[b] < 0.0f ? static_cast<float>(-kPi / 2.0) : 0.0f;
     }
-    RectToLogPolar(re, im, x[2 * i], x[2 * i + 1]);
+  }
+}
+
+// Spectrum (unpacked) to cepstrum, scaled by n / 2, in the same n floats:
+// per bin RectToLogPolar of the emphasised value.
+void ToCepstrum(float* x, std::int32_t n, const EmphasisRamp& ramp) {
+  for (std::int32_t first = 0; first <= n / 2; first += kBlock) {
+    const std::int32_t count = std::min(kBlock, n / 2 + 1 - first);
+    float re[kBlock];
+    float im[kBlock];
+    float power[kBlock];
+    float phase[kBlock];
+    for (std::int32_t b = 0; b < count; ++b) {
+      const std::int32_t i = first + b;
+      re[b] = x[2 * i];
+      im[b] = x[2 * i + 1];
+      if (ramp.Covers(i)) {
+        const float e = ramp.Factor(i);
+        re[b] *= e;
+        im[b] *= e;
+      }
+      power[b] = re[b] * re[b] + im[b] * im[b];
+      if (static_cast<double>(power[b]) < 1e-9) {
+        power[b] = static_cast<float>((platform::RandomReal() + 1.0) * 1e-9 / 2.0);
+      }
+    }
+    ArcTan2Block(im, re, phase, count);
+    for (std::int32_t b = 0; b < count; ++b) {
+      const std::int32_t i = first + b;
+      x[2 * i] = static_cast<float>(std::log(static_cast<double>(power[b])) / 2.0);
+      x[2 * i + 1] = phase[b];
+    }
   }
   // The Nyquist log magnitude takes the DC bin's phase slot.
   PackNyquist(x, n);
   RealFFT(x, n / 2, -1);
 }
 
-// Cepstrum scaled by n / 2 back to the unpacked spectrum.
+// Cepstrum scaled by n / 2 back to the unpacked spectrum: per bin
+// LogPolarToRect, then the emphasis taken off.
 void FromCepstrum(float* c, std::int32_t n, const EmphasisRamp& ramp) {
-  const float scale = static_cast<float>(n / 2);
-  for (std::int32_t i = 0; i < n; ++i) c[i] /= scale;
+  // n / 2 is a power of two: dividing by it and multiplying by its exact
+  // reciprocal round the same real number, so they give the same float.
+  const float reciprocal = 1.0f / static_cast<float>(n / 2);
+  for (std::int32_t i = 0; i < n; ++i) c[i] *= reciprocal;
   RealFFT(c, n / 2, +1);
   UnpackNyquist(c, n);
-  for (std::int32_t i = 0; i <= n / 2; ++i) {
-    float re;
-    float im;
-    LogPolarToRect(c[2 * i], c[2 * i + 1], re, im);
-    if (ramp.Covers(i)) {
-      const float e = ramp.Factor(i);
-      re /= e;
-      im /= e;
+  for (std::int32_t first = 0; first <= n / 2; first += kBlock) {
+    const std::int32_t count = std::min(kBlock, n / 2 + 1 - first);
+    float logMagnitude[kBlock];
+    float magnitude[kBlock];
+    float phase[kBlock];
+    float re[kBlock];
+    float im[kBlock];
+    for (std::int32_t b = 0; b < count; ++b) {
+      const std::int32_t i = first + b;
+      logMagnitude[b] = c[2 * i];
+      phase[b] = c[2 * i + 1];
     }
-    c[2 * i] = re;
-    c[2 * i + 1] = im;
+    for (std::int32_t b = 0; b < count; ++b) {
+      magnitude[b] = static_cast<float>(std::exp(static_cast<double>(logMagnitude[b])));
+    }
+    ScaledCosSin(magnitude, phase, re, im, count);
+    for (std::int32_t b = 0; b < count; ++b) {
+      const std::int32_t i = first + b;
+      if (ramp.Covers(i)) {
+        const float e = ramp.Factor(i);
+        re[b] /= e;
+        im[b] /= e;
+      }
+      c[2 * i] = re[b];
+      c[2 * i + 1] = im[b];
+    }
   }
 }
 

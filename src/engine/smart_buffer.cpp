@@ -9,7 +9,45 @@
 #include "platform/float_convert.h"
 #include "platform/fp_mask.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace corvane {
+
+#if defined(__SSE2__)
+namespace {
+
+// The sample conversions four frames at a time. Each value goes through the
+// same IEEE operations as the scalar conversion below (int16 to float is
+// exact and the scale a power of two; float times 32767 is exact in double).
+
+// Four 16-bit samples (the low half of v) as floats times 1/32768.
+inline __m128 FloatsFromPcm16(__m128i v) {
+  const __m128i wide = _mm_srai_epi32(_mm_unpacklo_epi16(_mm_setzero_si128(), v), 16);
+  return _mm_mul_ps(_mm_cvtepi32_ps(wide), _mm_set1_ps(1.0f / 32768.0f));
+}
+
+// Two samples: x * 32767 in double, NaN to 0, saturated, rounded by the
+// unit's rounding mode (to nearest, halves to even, as the callers check).
+inline __m128i Pcm16FromDoubles(__m128d x) {
+  const __m128d scaled = _mm_mul_pd(x, _mm_set1_pd(32767.0));
+  const __m128d ordered = _mm_and_pd(scaled, _mm_cmpord_pd(scaled, scaled));
+  const __m128d limited = _mm_max_pd(_mm_min_pd(ordered, _mm_set1_pd(32767.0)), _mm_set1_pd(-32768.0));
+  return _mm_cvtpd_epi32(limited);
+}
+
+// Four samples to four 32-bit integers within the 16-bit range.
+inline __m128i Pcm16FromFloats(__m128 v) {
+  return _mm_unpacklo_epi64(Pcm16FromDoubles(_mm_cvtps_pd(v)), Pcm16FromDoubles(_mm_cvtps_pd(_mm_movehl_ps(v, v))));
+}
+
+// Rounding to nearest is the unit's default; a shell that changed it gets
+// the scalar conversion, which does not depend on the mode.
+bool RoundsToNearest() { return (_mm_getcsr() & 0x6000u) == 0; }
+
+}  // namespace
+#endif
 
 tSmartBuffer::tSmartBuffer(bool stereo, std::int32_t capacity) : stereo_(stereo) {
   EnsureCapacity(capacity);
@@ -111,13 +149,25 @@ void tSmartBuffer::LoadFromInterleaved(const void* data, int kind, std::int32_t 
   if (kind == kSamplePcm16) {
     const auto* s = static_cast<const std::int16_t*>(data);
     constexpr float kScale = 1.0f / 32768.0f;
-    if (channels == 2) {
-      for (std::size_t i = 0; i < n; ++i) {
-        left[i] = s[2 * i] * kScale;
-        if (stereo_) right[i] = s[2 * i + 1] * kScale;
+    std::size_t i = 0;
+    if (channels == 2 && stereo_) {
+#if defined(__SSE2__)
+      for (; i + 4 <= n; i += 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 2 * i));
+        const __m128 a = FloatsFromPcm16(v);                        // l0 r0 l1 r1
+        const __m128 b = FloatsFromPcm16(_mm_unpackhi_epi64(v, v));  // l2 r2 l3 r3
+        _mm_storeu_ps(left + i, _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+        _mm_storeu_ps(right + i, _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
       }
+#endif
+      for (; i < n; ++i) {
+        left[i] = s[2 * i] * kScale;
+        right[i] = s[2 * i + 1] * kScale;
+      }
+    } else if (channels == 2) {
+      for (; i < n; ++i) left[i] = s[2 * i] * kScale;
     } else {
-      for (std::size_t i = 0; i < n; ++i) {
+      for (; i < n; ++i) {
         left[i] = s[i] * kScale;
         if (stereo_) right[i] = left[i];
       }
@@ -127,9 +177,22 @@ void tSmartBuffer::LoadFromInterleaved(const void* data, int kind, std::int32_t 
 
   const auto* f = static_cast<const float*>(data);
   if (channels == 2) {
-    for (std::size_t i = 0; i < n; ++i) {
-      left[i] = f[2 * i];
-      if (stereo_) right[i] = f[2 * i + 1];
+    std::size_t i = 0;
+    if (stereo_) {
+#if defined(__SSE2__)
+      for (; i + 4 <= n; i += 4) {
+        const __m128 a = _mm_loadu_ps(f + 2 * i);
+        const __m128 b = _mm_loadu_ps(f + 2 * i + 4);
+        _mm_storeu_ps(left + i, _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+        _mm_storeu_ps(right + i, _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+      }
+#endif
+      for (; i < n; ++i) {
+        left[i] = f[2 * i];
+        right[i] = f[2 * i + 1];
+      }
+    } else {
+      for (; i < n; ++i) left[i] = f[2 * i];
     }
   } else {
     std::memcpy(left, f, n * sizeof(float));
@@ -138,10 +201,19 @@ void tSmartBuffer::LoadFromInterleaved(const void* data, int kind, std::int32_t 
 }
 
 std::int16_t FloatToPcm16(float x) {
-  const long double scaled = static_cast<long double>(x) * 32767.0L;
+  // A float has 24 significant bits and 32767 fifteen: the product is exact
+  // in double.
+  const double scaled = static_cast<double>(x) * 32767.0;
   if (std::isnan(scaled)) return 0;
-  const double rounded = platform::RoundHalfEven(static_cast<double>(scaled));
-  return static_cast<std::int16_t>(std::clamp(rounded, -32768.0, 32767.0));
+  const double limited = std::clamp(scaled, -32768.0, 32767.0);
+  // Nearest, halves to even, by truncation, which no rounding mode affects:
+  // within the 16-bit range the remainder is exact.
+  const auto whole = static_cast<std::int32_t>(limited);
+  const double rest = limited - whole;
+  std::int32_t rounded = whole;
+  if (rest > 0.5 || (rest == 0.5 && (whole & 1) != 0)) ++rounded;
+  if (rest < -0.5 || (rest == -0.5 && (whole & 1) != 0)) --rounded;
+  return static_cast<std::int16_t>(rounded);
 }
 
 void tSmartBuffer::StoreToInterleaved(void* data, int kind, std::int32_t channels,
@@ -155,20 +227,49 @@ void tSmartBuffer::StoreToInterleaved(void* data, int kind, std::int32_t channel
 
   if (kind == kSamplePcm16) {
     auto* s = static_cast<std::int16_t*>(data);
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    if (RoundsToNearest()) {
+      if (channels == 2) {
+        for (; i + 4 <= n; i += 4) {
+          const __m128 l = _mm_loadu_ps(left + i);
+          const __m128 r = _mm_loadu_ps(right + i);
+          const __m128i a = Pcm16FromFloats(_mm_unpacklo_ps(l, r));
+          const __m128i b = Pcm16FromFloats(_mm_unpackhi_ps(l, r));
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(s + 2 * i), _mm_packs_epi32(a, b));
+        }
+      } else {
+        for (; i + 8 <= n; i += 8) {
+          const __m128i a = Pcm16FromFloats(_mm_loadu_ps(left + i));
+          const __m128i b = Pcm16FromFloats(_mm_loadu_ps(left + i + 4));
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(s + i), _mm_packs_epi32(a, b));
+        }
+      }
+    }
+#endif
     if (channels == 2) {
-      for (std::size_t i = 0; i < n; ++i) {
+      for (; i < n; ++i) {
         s[2 * i] = FloatToPcm16(left[i]);
         s[2 * i + 1] = FloatToPcm16(right[i]);
       }
     } else {
-      for (std::size_t i = 0; i < n; ++i) s[i] = FloatToPcm16(left[i]);
+      for (; i < n; ++i) s[i] = FloatToPcm16(left[i]);
     }
     return;
   }
 
   auto* f = static_cast<float*>(data);
   if (channels == 2) {
-    for (std::size_t i = 0; i < n; ++i) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 4 <= n; i += 4) {
+      const __m128 l = _mm_loadu_ps(left + i);
+      const __m128 r = _mm_loadu_ps(right + i);
+      _mm_storeu_ps(f + 2 * i, _mm_unpacklo_ps(l, r));
+      _mm_storeu_ps(f + 2 * i + 4, _mm_unpackhi_ps(l, r));
+    }
+#endif
+    for (; i < n; ++i) {
       f[2 * i] = left[i];
       f[2 * i + 1] = right[i];
     }

@@ -81,8 +81,17 @@ class TSpectralCore {
     float sampleRate = 0.0f;
   };
 
-  void DetectBin(std::int32_t j, float aFrequency, const float* left, const float* right,
-                 const SpectralSettings& s);
+  // Detection over the band: the level test (gains included) for every
+  // bin, the phase test for those that passed it; CentreFlag for bins 1 to
+  // lastBin.
+  void DetectBins(std::int32_t lastBin, float binHz, const float* left, const float* right,
+                  const SpectralSettings& s);
+  bool LevelTest(std::int32_t j, const float* left, const float* right, const SpectralSettings& s);
+  // LevelTest of bins j and j + 1 (bits 0 and 1 of the result).
+  int LevelTestPair(std::int32_t j, const float* left, const float* right, const SpectralSettings& s);
+  // The phase test of the first `count` candidates; sets their CentreFlag.
+  void PhaseTests(std::int32_t count, const float* left, const float* right, const SpectralSettings& s);
+  void ApplyGains(std::int32_t lastBin, float* left, float* right, bool isolate) const;
   void SaveBin(std::int32_t j, const float* left, const float* right);
   void RestoreBin(std::int32_t j, float* left, float* right) const;
   void GrowEnvelope(std::int32_t aN);
@@ -96,6 +105,7 @@ class TSpectralCore {
   std::vector<float> rightGain_;
   std::vector<float> savedLeft_;
   std::vector<float> savedRight_;
+  std::vector<std::int32_t> candidates_;  // bins that passed the level test
   std::unique_ptr<float[]> envelope_;
   std::int32_t envelopeLength_ = 0;
 };

@@ -239,6 +239,9 @@ int32_t DelphiDestroyEditor(CorvaneEffect effect) {
     if (editor != nullptr) {
       editor->SetEnabled(false);
       editor->SetVisible(false);
+      // A window with a thread of its own stops it here; nothing touches
+      // the native window after this.
+      editor->ReleaseWindow();
       delete editor;
     }
     return 0;

@@ -35,6 +35,7 @@ TDelphiDirectXPluginBase::TDelphiDirectXPluginBase() {
 TDelphiDirectXPluginBase::~TDelphiDirectXPluginBase() = default;
 
 std::int32_t TDelphiDirectXPluginBase::ConnectEditor(TEditorWindow* editor) {
+  const std::lock_guard<std::mutex> hold(editorLock_);
   TEditorWindow* old = editor_.exchange(editor, std::memory_order_relaxed);
   if (old != nullptr && old != editor) EditorReleased(old);
   if (editor != nullptr) EditorConnected();
@@ -42,12 +43,14 @@ std::int32_t TDelphiDirectXPluginBase::ConnectEditor(TEditorWindow* editor) {
 }
 
 TEditorWindow* TDelphiDirectXPluginBase::TakeEditor() {
+  const std::lock_guard<std::mutex> hold(editorLock_);
   TEditorWindow* old = editor_.exchange(nullptr, std::memory_order_relaxed);
   if (old != nullptr) EditorReleased(old);
   return old;
 }
 
 std::int32_t TDelphiDirectXPluginBase::FocusEditor() {
+  const std::lock_guard<std::mutex> hold(editorLock_);
   if (TEditorWindow* editor = Editor()) editor->InvalidateChildren();
   return 0;
 }
@@ -89,6 +92,7 @@ void TDelphiDirectXPluginBase::SetParamsDirty(std::int32_t value) {
 void TDelphiDirectXPluginBase::EditorConnected() {}
 
 void TDelphiDirectXPluginBase::ForgetEditor(TEditorWindow* editor) {
+  const std::lock_guard<std::mutex> hold(editorLock_);
   editor_.compare_exchange_strong(editor, nullptr, std::memory_order_relaxed);
 }
 

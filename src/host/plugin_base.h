@@ -9,13 +9,21 @@
 // relaxed atomics, written by the shell's or the window thread and read by
 // the audio thread; each load and store is one whole value, nothing groups
 // them. The format fields are written while no transform runs. The editor
-// operations (ConnectEditor, FocusEditor, the hooks, TakeEditor) run on the
-// editor's window thread; SetParameter runs there too while an editor is
-// connected, since its notice moves a control.
+// operations (ConnectEditor, FocusEditor, TakeEditor, ForgetEditor) may come
+// from any of the shell's threads, also at the same time as SetParameter:
+// they hold the effect's editor lock (never taken by the audio thread) while
+// they use the editor reference, so that an editor is never used after
+// TakeEditor or ForgetEditor has let it go. SetParameter calls its hook
+// without the lock, so that a host setting parameters without pause never
+// keeps the editor calls waiting; an override that uses the editor takes
+// the lock itself (EditorLock) when it must. The hooks hand whatever
+// touches the editor to its window thread (TEditorWindow::Post, Send) and
+// never wait for a thread that may want the editor lock.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 
 #include "platform/ui/editor_window.h"
 
@@ -56,11 +64,12 @@ class TDelphiDirectXPluginBase {
 
   // Virtual operations in slot order (slot 8, the constructor, is the
   // registered factory in this language).
-  // 0. Window thread. Stores the editor; a real one is told it is connected
-  //    (EditorConnected). An editor that was connected before and is
-  //    replaced is let go first (EditorReleased).
+  // 0. Any shell thread. Stores the editor; a real one is told it is
+  //    connected (EditorConnected). An editor that was connected before and
+  //    is replaced is let go first (EditorReleased).
   virtual std::int32_t ConnectEditor(TEditorWindow* editor);
-  // 1. Window thread. Repaints the editor's child controls.
+  // 1. Any shell thread. Repaints the editor's child controls (on the
+  //    editor's window thread).
   virtual std::int32_t FocusEditor();
   // 2. Any thread. The stored value, or 0.0 for an index outside 0..31.
   virtual float GetParameter(std::int32_t index);
@@ -68,20 +77,24 @@ class TDelphiDirectXPluginBase {
   virtual std::int32_t CheckInputFormat(const void* format);
   // 4. Shell thread, no transform running. Remembers the format unchecked.
   virtual std::int32_t SetInputFormat(const void* format);
-  // 5. Shell thread. Stores the value, tells a connected editor, sets dirty.
+  // 5. Any shell thread. Stores the value, tells a connected editor, sets
+  //    dirty.
   //    An index outside 0..31 is refused with kRefused, touching nothing.
   virtual std::int32_t SetParameter(std::int32_t index, float value);
   // 6. Any thread.
   virtual std::int32_t GetParamsDirty();
   // 7. Any thread. Non-zero means dirty.
   virtual void SetParamsDirty(std::int32_t value);
+  // The hooks run on the thread of the call that caused them, under the
+  // editor lock but for ParameterChanged.
   // 9. Hook after a real editor was connected.
   virtual void EditorConnected();
-  // 10. Hook after SetParameter stored a value while an editor is connected.
+  // 10. Hook after SetParameter stored a value while an editor is connected
+  //     (it may be let go meanwhile: Editor() under EditorLock() tells).
   virtual void ParameterChanged(std::int32_t index, float value);
   // Hook after the effect stopped referring to an editor (another one was
   // connected, none was, or the editor is being destroyed), before anything
-  // else happens to that editor. Window thread.
+  // else happens to that editor.
   virtual void EditorReleased(TEditorWindow* editor);
   // 11, 12. Shell thread.
   virtual std::int32_t StartTransform();
@@ -102,14 +115,19 @@ class TDelphiDirectXPluginBase {
   std::int32_t SampleRate() const { return sampleRate_; }
   TEditorWindow* Editor() const { return editor_.load(std::memory_order_relaxed); }
   // Clears the editor reference, lets the effect release the editor, and
-  // returns what it held (editor teardown). Window thread.
+  // returns what it held (editor teardown, the effect's destruction). Any
+  // shell thread.
   TEditorWindow* TakeEditor();
   // Clears the editor reference if it still holds this editor, with no
-  // hook: the editor is being destroyed and must not be touched. Window
-  // thread.
+  // hook: the editor is being destroyed and must not be touched. Any
+  // thread but one that holds the editor lock.
   void ForgetEditor(TEditorWindow* editor);
 
   static bool ValidIndex(std::int32_t index) { return index >= 0 && index < kSlots; }
+
+ protected:
+  // Held by the editor operations while they use the editor reference.
+  std::mutex& EditorLock() { return editorLock_; }
 
  private:
   std::atomic<float> params_[kSlots];
@@ -120,6 +138,7 @@ class TDelphiDirectXPluginBase {
   std::int32_t channels_ = 0;
   std::int32_t sampleRate_ = 0;
   std::atomic<TEditorWindow*> editor_{nullptr};
+  std::mutex editorLock_;
 };
 
 }  // namespace corvane

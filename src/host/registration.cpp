@@ -1,14 +1,22 @@
 #include "registration.h"
 
+#include <new>
+#include <utility>
+
 #include "platform/diagnostics.h"
 
 namespace corvane {
 namespace {
 // Built on first use: the registration runs from the library's load-time
-// constructor, which may come before this file's static initialisers.
+// constructor, which may come before this file's static initialisers. It is
+// never destroyed by the runtime: the library's unload releases what it
+// holds, and depending on how the library was loaded that runs before or
+// after the runtime destroys statics, so a destructible record could be
+// written after its end.
 TEffectRegistration& Record() {
-  static TEffectRegistration record;
-  return record;
+  alignas(TEffectRegistration) static unsigned char storage[sizeof(TEffectRegistration)];
+  static TEffectRegistration* record = new (storage) TEffectRegistration();
+  return *record;
 }
 bool gRegistered = false;  // constant-initialised
 }  // namespace
@@ -37,10 +45,20 @@ bool CheckRegistered() {
   return false;
 }
 
-void ReleaseRegistration() {
+void DestroyMeasuredEditor() {
   EditorCache& cache = TheEditorCache();
-  if (cache.cachedEditor != nullptr && !cache.handedOut) delete cache.cachedEditor;
-  cache = EditorCache{};
+  TEditorWindow* editor = cache.handedOut ? nullptr : cache.cachedEditor;
+  cache.cachedEditor = nullptr;
+  cache.handedOut = false;
+  delete editor;
+}
+
+void ReleaseRegistration() {
+  DestroyMeasuredEditor();
+  TheEditorCache() = EditorCache{};
+  // Moved out, so that the texts' storage goes with `released` (assigning
+  // empty texts would keep it, and the record itself is never destroyed).
+  { const TEffectRegistration released = std::move(Record()); }
   Record() = TEffectRegistration{};
   gRegistered = false;
 }

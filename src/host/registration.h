@@ -4,6 +4,9 @@
 //
 // Threads: written at load and unload only; read by the exports on the
 // shell's threads.
+//
+// Teardown: the record is never destroyed by the runtime (unload empties
+// it), so it is valid whatever order the runtime tears the library down in.
 #pragma once
 
 #include <string>
@@ -41,6 +44,12 @@ bool EffectRegistered();
 // reports kNotRegisteredMessage to the diagnostic sink and returns false.
 // It never ends the process and never shows a window.
 bool CheckRegistered();
+
+// Destroys a measured editor that was never handed out and empties the
+// cache's reference to it (the measured size stays). Safe to call again.
+// The library runs it at exit and unload, before the statics the editor
+// used are destroyed.
+void DestroyMeasuredEditor();
 
 // Library unload: destroys a measured editor that was never handed out and
 // releases the registration (EffectRegistered becomes false).

@@ -86,10 +86,11 @@ INSTANTIATE_TEST_SUITE_P(RatesFormatsAndDrives, Alignment,
                                          AlignmentCase{192000, true, "direct"}),
                          CaseName);
 
-// Files shorter than the latency, and empty ones, come out just as long.
-TEST(AlignmentLength, ShortAndEmptyFilesKeepTheirLength) {
+// Files shorter than the latency come out just as long (an empty one is
+// refused: no format has a useful empty file, see the errors tests).
+TEST(AlignmentLength, ShortFilesKeepTheirLength) {
   ScratchDir dir;
-  for (const std::int64_t frames : {std::int64_t{0}, std::int64_t{1}, std::int64_t{1000}}) {
+  for (const std::int64_t frames : {std::int64_t{1}, std::int64_t{1000}}) {
     const Audio input = Noise(44100, frames, 2, 0.3f, 7);
     const std::string in = dir / ("in" + std::to_string(frames) + ".wav");
     const std::string out = dir / ("out" + std::to_string(frames) + ".wav");

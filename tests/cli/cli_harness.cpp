@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
@@ -16,6 +18,7 @@
 #include <random>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 namespace corvane::clitest {
 namespace fs = std::filesystem;
@@ -78,13 +81,26 @@ pid_t StartCorvane(const std::vector<std::string>& args, const std::string& outF
   return Spawn(args, outFile, errFile, {}, "");
 }
 
-RunResult FinishCorvane(pid_t pid, const std::string& outFile, const std::string& errFile) {
+RunResult FinishCorvane(pid_t pid, const std::string& outFile, const std::string& errFile,
+                        double seconds) {
   RunResult result;
   int status = 0;
   struct rusage usage = {};
-  while (::wait4(pid, &status, 0, &usage) < 0) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  for (;;) {
+    const pid_t done = ::wait4(pid, &status, seconds < 0.0 ? 0 : WNOHANG, &usage);
+    if (done == pid) break;
+    if (done < 0 && errno != EINTR) break;
+    if (seconds >= 0.0 && std::chrono::steady_clock::now() > deadline && !result.timedOut) {
+      result.timedOut = true;
+      ::kill(pid, SIGKILL);
+      seconds = -1.0;  // now wait for it to go
+    } else if (done == 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
   }
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   result.maxRssKb = usage.ru_maxrss;
   result.out = ReadText(outFile);
   result.err = ReadText(errFile);
@@ -100,7 +116,7 @@ RunResult RunCorvane(const std::vector<std::string>& args, const RunLimits& limi
   ::close(::mkstemp(outName));
   ::close(::mkstemp(errName));
   const pid_t pid = Spawn(args, outName, errName, limits, cwd);
-  return FinishCorvane(pid, outName, errName);
+  return FinishCorvane(pid, outName, errName, limits.seconds);
 }
 
 void WriteAudio(const std::string& path, const Audio& audio, int format) {

@@ -29,6 +29,8 @@ class ScratchDir {
 
 struct RunResult {
   int exitCode = -1;   // -1 when ended by a signal
+  int signal = 0;      // the signal that ended it, or 0
+  bool timedOut = false;  // killed after the run's time limit
   std::string out;     // standard output
   std::string err;     // standard error
   long maxRssKb = 0;   // peak resident memory of the run
@@ -36,16 +38,19 @@ struct RunResult {
 
 struct RunLimits {
   std::int64_t fileSizeBytes = -1;  // RLIMIT_FSIZE for the run, -1 for none
+  double seconds = -1.0;            // killed when it runs longer, -1 for no limit
 };
 
 // Runs the built corvane with these arguments (no shell), in `cwd` when given.
 RunResult RunCorvane(const std::vector<std::string>& args, const RunLimits& limits = {},
                      const std::string& cwd = "");
 
-// Starts corvane and returns at once; FinishCorvane waits for it.
+// Starts corvane and returns at once; FinishCorvane waits for it, at most
+// `seconds` when that is not negative (then it kills it).
 pid_t StartCorvane(const std::vector<std::string>& args, const std::string& outFile,
                    const std::string& errFile);
-RunResult FinishCorvane(pid_t pid, const std::string& outFile, const std::string& errFile);
+RunResult FinishCorvane(pid_t pid, const std::string& outFile, const std::string& errFile,
+                        double seconds = -1.0);
 
 // Audio in memory: interleaved samples, float scale (1.0 = full scale).
 struct Audio {

@@ -2,7 +2,9 @@
 // the values the options and presets give.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "cli/cli_harness.h"
 
@@ -69,7 +71,6 @@ TEST(EditorCommand, RefusesWhatItCannotDo) {
     const char* says;
   };
   const Case cases[] = {
-      {{"editor"}, 2, "needs --png FILE, --json or both"},
       {{"editor", "--json", "--scale", "9"}, 2, "--scale"},
       {{"editor", "--json", "--width", "2"}, 2, "--width 2 is out of range"},
       {{"editor", "--png", dir / "missing-folder/e.png"}, 1, "missing-folder"},
@@ -80,4 +81,17 @@ TEST(EditorCommand, RefusesWhatItCannotDo) {
     EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
     EXPECT_TRUE(r.out.empty());
   }
+}
+
+TEST(EditorCommand, AWindowNeedsAnXDisplay) {
+  // With neither --png nor --json the editor opens in a window of its own.
+  const char* display = std::getenv("DISPLAY");
+  const std::string saved = display != nullptr ? display : "";
+  ::unsetenv("DISPLAY");
+  const RunResult r = RunCorvane({"editor", "--gain-db", "3"});
+  if (display != nullptr) ::setenv("DISPLAY", saved.c_str(), 1);
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  EXPECT_NE(r.err.find("no X display to open the editor window on (DISPLAY is not set)"), std::string::npos)
+      << r.err;
+  EXPECT_TRUE(r.out.empty());
 }

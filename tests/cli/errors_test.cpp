@@ -155,6 +155,39 @@ const std::vector<ErrorCase>& ErrorCases() {
       {"preset_exists",
        [](const ScratchDir& d) { WriteText(d / "p.json", "{}"); },
        {"preset", "save", "@/p.json"}, 1, {"@/p.json already exists: use --force to replace it."}, {"p.json"}},
+      {"preset_number_beyond_a_double",
+       [](const ScratchDir& d) { WriteText(d / "p.json", R"({"Gain": 1e400})"); },
+       {"preset", "save", "@/q.json", "--preset", "@/p.json"}, 2,
+       {"@/p.json is not a usable preset: it holds a number no double can hold"}, {"p.json"}},
+      {"preset_is_a_device", [](const ScratchDir&) {},
+       {"preset", "save", "@/q.json", "--preset", "/dev/zero"}, 2,
+       {"/dev/zero is not a usable preset: it is not a regular file"}, {}},
+      {"preset_is_a_pipe", [](const ScratchDir& d) { ::mkfifo((d / "p.json").c_str(), 0600); },
+       {"process", "@/in.wav", "--preset", "@/p.json"}, 2,
+       {"@/p.json is not a usable preset: it is not a regular file"}, {"p.json"}},
+      {"preset_is_a_directory", [](const ScratchDir& d) { std::filesystem::create_directory(d / "p.json"); },
+       {"preset", "save", "@/q.json", "--preset", "@/p.json"}, 2, {"@/p.json is a directory, not a preset."},
+       {"p.json"}},
+      // No format has a useful empty file (an empty Opus file is malformed):
+      // an input or an excerpt without a frame is refused in every format.
+      {"empty_input_to_flac",
+       [](const ScratchDir& d) { WriteAudio(d / "in.wav", Noise(44100, 0, 2, 0.3f, 1), SF_FORMAT_WAV | SF_FORMAT_FLOAT); },
+       {"process", "@/in.wav", "-o", "@/out.flac"}, 1,
+       {"@/in.wav holds no audio (0 frames): there is nothing to process."}, {"in.wav"}},
+      {"empty_input_to_mp3",
+       [](const ScratchDir& d) { WriteAudio(d / "in.wav", Noise(44100, 0, 2, 0.3f, 1), SF_FORMAT_WAV | SF_FORMAT_FLOAT); },
+       {"process", "@/in.wav", "-o", "@/out.mp3"}, 1,
+       {"@/in.wav holds no audio (0 frames): there is nothing to process."}, {"in.wav"}},
+      {"empty_input_to_wav",
+       [](const ScratchDir& d) { WriteAudio(d / "in.wav", Noise(44100, 0, 2, 0.3f, 1), SF_FORMAT_WAV | SF_FORMAT_PCM_16); },
+       {"process", "@/in.wav"}, 1, {"@/in.wav holds no audio (0 frames): there is nothing to process."},
+       {"in.wav"}},
+      {"duration_shorter_than_a_frame", [](const ScratchDir& d) { WriteStereo(d / "in.wav"); },
+       {"process", "@/in.wav", "-o", "@/out.flac", "--duration", "1e-12"}, 1,
+       {"--duration 1e-12 is shorter than one frame at 44100 Hz: there is nothing to process in @/in.wav."},
+       {"in.wav"}},
+      {"duration_zero", [](const ScratchDir& d) { WriteStereo(d / "in.wav"); },
+       {"process", "@/in.wav", "-o", "@/out.flac", "--duration", "0"}, 2, {"--duration 0 is empty"}, {"in.wav"}},
       {"one_output_for_two_inputs",
        [](const ScratchDir& d) {
          WriteStereo(d / "a.wav");
@@ -179,7 +212,11 @@ TEST_P(BadInput, OneSentenceNonZeroExitNothingLost) {
   for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.Path())) {
     if (entry.is_regular_file()) before[entry.path().string()] = ReadText(entry.path().string());
   }
-  const RunResult run = RunCorvane(Expand(c.args, dir));
+  // Every case ends at once; one that hangs or grows without end is cut off.
+  RunLimits limits;
+  limits.seconds = 30.0;
+  const RunResult run = RunCorvane(Expand(c.args, dir), limits);
+  EXPECT_FALSE(run.timedOut);
   EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
   for (const std::string& message : Expand(c.messages, dir)) {
     EXPECT_NE(run.err.find(message), std::string::npos) << "expected: " << message << "\ngot: " << run.err;

@@ -1,17 +1,21 @@
 // The effect and its editor kept in step in both directions: values pushed
 // at connection and on every host set, all sixteen values copied back after
-// every user change, no echo either way, and no call into an effect that
-// has let go of its editor.
+// every user change, no echo either way, no call into an effect that has
+// let go of its editor, and every push run on the editor's window thread.
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
 
 #include "editor/editor_fixture.h"
+#include "corvane/CorvaneX20.h"
 #include "effect/corvane.h"
 #include "effect/parameters.h"
+#include "support/threaded_backend.h"
 
 using namespace corvane;
 using namespace corvane::test;
+using corvane::test::ThreadedBackendInstalled;
 using S = controls::TRubberLEDButtonState;
 
 namespace {
@@ -188,4 +192,68 @@ TEST(EditorOutlivingItsEffect, ClicksAfterTheEffectIsFreedReachNothing) {
   Click(form, *form.ModeIsolateButton());
   Click(form, *form.KnobFor(kParamGain));
   EXPECT_EQ(form.Mirror().values[kParamMode], 1.0f);
+}
+
+// The editor on a window thread of its own: what the host's threads ask of
+// it waits for that thread and runs there, in order, with the guard set.
+namespace {
+
+class EditorOnItsThread : public ::testing::Test {
+ protected:
+  TCorvane effect;
+  TCorvaneEditForm form;
+};
+
+}  // namespace
+
+TEST_F(EditorOnItsThread, HostSetsFromAnotherThreadShowAtTheWindowThreadsNextCallWithTheLatestValues) {
+  ASSERT_TRUE(form.SetParentWindow(0));  // headless: this is the window thread
+  effect.ConnectEditor(&form);
+  effect.SetParamValue(kParamCentreWidth, 0.9f);  // the editor still shows 0.2
+  effect.SetParamsDirty(0);
+  std::thread host([&] {
+    for (float v : {0.1f, 0.4f, 0.8f}) effect.SetParameter(kParamGain, v);
+    effect.SetParameter(kParamTrackLow, 1.0f);
+  });
+  host.join();
+  EXPECT_EQ(form.KnobFor(kParamGain)->Value(), 0.5f);  // handed over, not shown yet
+  auto* record = reinterpret_cast<CorvaneHeadlessEditor*>(form.WindowHandle());
+  ASSERT_NE(record->Pixels(record), nullptr);
+  EXPECT_EQ(form.KnobFor(kParamGain)->Value(), 0.8f);
+  EXPECT_EQ(form.Readout()->Caption(), "C5 to A6 (523 to 1760 Hz)");
+  // Nothing came back: the quiet value is still stored.
+  EXPECT_EQ(effect.GetParameter(kParamCentreWidth), 0.9f);
+  EXPECT_FALSE(effect.UpdatingEditor());
+}
+
+TEST_F(EditorOnItsThread, ReleasingTheEditorRunsWhatWasQueuedForItBeforeItLetsGo) {
+  ASSERT_TRUE(form.SetParentWindow(0));
+  effect.ConnectEditor(&form);
+  std::thread host([&] { effect.SetParameter(kParamBassCutoff, 0.75f); });
+  host.join();
+  EXPECT_EQ(effect.TakeEditor(), &form);
+  EXPECT_EQ(form.KnobFor(kParamBassCutoff)->Value(), 0.75f);
+  EXPECT_EQ(form.Sink(), nullptr);
+  EXPECT_FALSE(form.HasPendingTasks());
+}
+
+TEST_F(EditorOnItsThread, WithAThreadOfItsOwnPushesAndClicksRunThereAndReachTheEffect) {
+  ThreadedBackendInstalled installed;
+  ASSERT_TRUE(form.SetParentWindow(1));
+  effect.ConnectEditor(&form);  // from this thread, a host's
+  effect.SetParameter(kParamGain, 0.7f);
+  std::thread::id windowThread;
+  form.Send([&] {
+    windowThread = std::this_thread::get_id();
+    EXPECT_EQ(form.Sink(), &effect);
+    EXPECT_EQ(form.KnobFor(kParamGain)->Value(), 0.7f);
+    EXPECT_FALSE(effect.UpdatingEditor());
+  });
+  EXPECT_NE(windowThread, std::this_thread::get_id());
+  effect.SetParamsDirty(0);
+  form.Send([&] { Click(form, *form.ModeIsolateButton()); });
+  EXPECT_TRUE(effect.IsolateMode());
+  EXPECT_EQ(effect.GetParamsDirty(), -1);
+  EXPECT_EQ(effect.TakeEditor(), &form);
+  form.Send([&] { EXPECT_EQ(form.Sink(), nullptr); });
 }

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cfenv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -212,4 +215,88 @@ TEST(SmartBuffer, StoreWritesOnlyLengthFrames) {
   b.StoreToInterleaved(out, kSampleFloat32, 2, 0);  // nothing at all
   b.LoadFromInterleaved(in, kSampleFloat32, 2, -5, true);
   EXPECT_EQ(b.Length(), 0);
+}
+
+namespace {
+
+// 16-bit writing as first built: the product in extended precision, rounded
+// to nearest with halves to even, saturated; NaN gives 0.
+std::int16_t ExtendedPcm16(float x) {
+  const long double scaled = static_cast<long double>(x) * 32767.0L;
+  if (std::isnan(scaled)) return 0;
+  const long double r = std::nearbyint(scaled);  // the default mode: halves to even
+  return static_cast<std::int16_t>(std::clamp(r, -32768.0L, 32767.0L));
+}
+
+// Floats at and around every step and every half step of the 16-bit scale
+// (where rounding decides), beyond full scale, and the special values.
+std::vector<float> Pcm16Boundaries() {
+  std::vector<float> v;
+  for (int k = -32770; k <= 32770; ++k) {
+    for (double t : {double(k), k + 0.5}) {
+      const float x = static_cast<float>(t / 32767.0);
+      v.insert(v.end(), {std::nextafter(x, -INFINITY), x, std::nextafter(x, INFINITY)});
+    }
+  }
+  for (float x : {0.0f, -0.0f, 1e-45f, -1e-45f, 1e30f, -1e30f, INFINITY, -INFINITY, NAN}) v.push_back(x);
+  return v;
+}
+
+}  // namespace
+
+TEST(SmartBuffer, Pcm16WriteRoundsLikeExtendedPrecisionInEveryPathAndRoundingMode) {
+  const std::vector<float> values = Pcm16Boundaries();
+  const auto n = static_cast<std::int32_t>(values.size());
+  std::vector<std::int16_t> expected(values.size());
+  std::transform(values.begin(), values.end(), expected.begin(), ExtendedPcm16);
+  tSmartBuffer stereo(true, n);
+  stereo.SetLength(n);
+  std::copy(values.begin(), values.end(), stereo.Left());
+  std::reverse_copy(values.begin(), values.end(), stereo.Right());
+  tSmartBuffer mono(false, n);
+  mono.SetLength(n);
+  std::copy(values.begin(), values.end(), mono.Left());
+
+  // The unit's rounding mode set by a shell must not change a sample.
+  for (int mode : {FE_TONEAREST, FE_UPWARD, FE_TOWARDZERO}) {
+    ASSERT_EQ(std::fesetround(mode), 0);
+    std::vector<std::int16_t> inter(2 * values.size()), single(values.size());
+    stereo.StoreToInterleaved(inter.data(), kSamplePcm16, 2, n);
+    mono.StoreToInterleaved(single.data(), kSamplePcm16, 1, n);
+    std::fesetround(FE_TONEAREST);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      const std::int16_t want = expected[i];
+      if (inter[2 * i] != want || inter[2 * (values.size() - 1 - i) + 1] != want || single[i] != want ||
+          FloatToPcm16(values[i]) != want) {
+        FAIL() << values[i] << " should give " << want << " (rounding mode " << mode << "): left " << inter[2 * i]
+               << ", right " << inter[2 * (values.size() - 1 - i) + 1] << ", mono " << single[i] << ", one sample "
+               << FloatToPcm16(values[i]);
+      }
+    }
+  }
+}
+
+TEST(SmartBuffer, Pcm16ReadAndFloatLayoutsAgreeWithTheScalarRules) {
+  // Every 16-bit value, in both channels and at every offset the four-frame
+  // steps can leave (odd lengths end with single frames).
+  std::vector<std::int16_t> in(2 * 65537);
+  for (std::size_t i = 0; i < in.size(); ++i) in[i] = static_cast<std::int16_t>(i * 7919u);
+  for (std::int32_t frames : {65537, 3, 6}) {
+    tSmartBuffer b(true, 0);
+    b.LoadFromInterleaved(in.data(), kSamplePcm16, 2, frames, true);
+    for (std::int32_t i = 0; i < frames; ++i) {
+      ASSERT_EQ(b.Left()[i], in[2 * static_cast<std::size_t>(i)] / 32768.0f);
+      ASSERT_EQ(b.Right()[i], in[2 * static_cast<std::size_t>(i) + 1] / 32768.0f);
+    }
+    std::vector<float> floats(2 * static_cast<std::size_t>(frames));
+    b.StoreToInterleaved(floats.data(), kSampleFloat32, 2, frames);
+    tSmartBuffer c(true, 0);
+    c.LoadFromInterleaved(floats.data(), kSampleFloat32, 2, frames, true);
+    ASSERT_EQ(std::memcmp(c.Left(), b.Left(), sizeof(float) * static_cast<std::size_t>(frames)), 0);
+    ASSERT_EQ(std::memcmp(c.Right(), b.Right(), sizeof(float) * static_cast<std::size_t>(frames)), 0);
+    for (std::int32_t i = 0; i < frames; ++i) {
+      ASSERT_EQ(floats[2 * static_cast<std::size_t>(i)], b.Left()[i]);
+      ASSERT_EQ(floats[2 * static_cast<std::size_t>(i) + 1], b.Right()[i]);
+    }
+  }
 }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <numbers>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "engine/spectral_core.h"
@@ -111,6 +112,35 @@ TEST(BinPhase, QuadrantsAndTheNearZeroGuard) {
   };
   for (const Case& c : cases) {
     EXPECT_NEAR(BinPhase(c.re, c.im), c.phase, 1e-6) << c.re << ", " << c.im;
+  }
+}
+
+TEST(PhaseDistance, EqualsTheRemainderByPiForEveryDifference) {
+  // Differences on both sides of pi, 2 pi and 3 pi (the short path below
+  // 2 pi must give fmod's float), and at random.
+  constexpr float kPiF = static_cast<float>(kPi);
+  const auto reference = [&](float a, float b) {
+    float d = std::fabs(a - b);
+    if (d > kPiF) {
+      const float rest = std::fmod(d, kPiF);
+      d = rest == 0.0f ? kPiF : rest;
+    }
+    return d / kPiF;
+  };
+  std::vector<std::pair<float, float>> pairs;
+  for (float edge : {kPiF, 2.0f * kPiF, 3.0f * kPiF}) {
+    float d = edge;
+    for (int k = 0; k < 200; ++k) d = std::nextafter(d, 0.0f);
+    for (int k = 0; k < 400; ++k, d = std::nextafter(d, INFINITY)) {
+      pairs.emplace_back(d, 0.0f);
+      pairs.emplace_back(-d / 2, d / 2);
+    }
+  }
+  std::mt19937 gen(4);
+  std::uniform_real_distribution<float> phase(-3.3f, 3.3f);
+  for (int k = 0; k < 100000; ++k) pairs.emplace_back(phase(gen), phase(gen));
+  for (const auto& [a, b] : pairs) {
+    ASSERT_EQ(PhaseDistance(a, b), reference(a, b)) << a << ", " << b;
   }
 }
 

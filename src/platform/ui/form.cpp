@@ -1,35 +1,135 @@
 #include "platform/ui/form.h"
 
-#include <atomic>
+#include <condition_variable>
+#include <exception>
+#include <utility>
+#include <vector>
 
+#include "platform/diagnostics.h"
 #include "platform/ui/headless_window.h"
 
 namespace corvane::platform {
 
 namespace {
 std::atomic<WindowBackendFactory> gFactory{nullptr};
+
+// What a caller of Send waits for: set when the task has run or has been
+// dropped, whichever happens to the last copy of it.
+struct SendState {
+  std::mutex lock;
+  std::condition_variable finished;
+  bool done = false;
+  std::exception_ptr error;
+};
+
+struct SendTicket {
+  explicit SendTicket(std::shared_ptr<SendState> s) : state(std::move(s)) {}
+  SendTicket(const SendTicket&) = delete;
+  SendTicket& operator=(const SendTicket&) = delete;
+  ~SendTicket() {
+    const std::lock_guard<std::mutex> hold(state->lock);
+    state->done = true;
+    state->finished.notify_all();
+  }
+  std::shared_ptr<SendState> state;
+};
 }  // namespace
 
 void SetWindowBackendFactory(WindowBackendFactory factory) { gFactory.store(factory); }
 WindowBackendFactory GetWindowBackendFactory() { return gFactory.load(); }
 
-TForm::TForm(int clientWidth, int clientHeight) : TSurface(nullptr, clientWidth, clientHeight) {}
+TForm::TForm(int clientWidth, int clientHeight)
+    : TSurface(nullptr, clientWidth, clientHeight), clientWidth_(clientWidth), clientHeight_(clientHeight) {}
 
 TForm::~TForm() {
   // The window goes first, so that nothing presents a half-destroyed form.
-  backend_.reset();
+  ReleaseWindow();
+  std::deque<Task> dropped;
+  {
+    const std::lock_guard<std::mutex> hold(queueLock_);
+    dropped.swap(queue_);
+    waker_ = nullptr;
+  }
+}
+
+void TForm::SetTaskWaker(std::function<void()> waker) {
+  const std::lock_guard<std::mutex> hold(queueLock_);
+  waker_ = std::move(waker);
+}
+
+void TForm::Enqueue(Task task) {
+  const std::lock_guard<std::mutex> hold(queueLock_);
+  queue_.push_back(std::move(task));
+  if (waker_) waker_();
+}
+
+bool TForm::HasPendingTasks() const {
+  const std::lock_guard<std::mutex> hold(queueLock_);
+  return !queue_.empty();
+}
+
+void TForm::RunPendingTasks() {
+  for (;;) {
+    Task task;
+    {
+      const std::lock_guard<std::mutex> hold(queueLock_);
+      if (queue_.empty()) return;
+      task = std::move(queue_.front());
+      queue_.pop_front();
+    }
+    try {
+      task();
+    } catch (...) {
+      ReportDiagnostic("a task handed to the editor's window thread failed");
+    }
+  }
+}
+
+void TForm::Post(Task task) {
+  if (OnWindowThread()) {
+    RunPendingTasks();
+    task();
+    return;
+  }
+  Enqueue(std::move(task));
+}
+
+void TForm::Send(Task task) {
+  if (OnWindowThread()) {
+    RunPendingTasks();
+    task();
+    return;
+  }
+  auto state = std::make_shared<SendState>();
+  {
+    auto ticket = std::make_shared<SendTicket>(state);
+    Enqueue([task = std::move(task), ticket]() {
+      try {
+        task();
+      } catch (...) {
+        ticket->state->error = std::current_exception();
+      }
+    });
+  }
+  std::unique_lock<std::mutex> wait(state->lock);
+  state->finished.wait(wait, [&] { return state->done; });
+  if (state->error) std::rethrow_exception(state->error);
 }
 
 void TForm::SetVisible(bool visible) {
-  if (visible == visible_) return;
-  visible_ = visible;
-  if (backend_) backend_->VisibleChanged(visible);
+  Send([this, visible] {
+    if (visible == visible_) return;
+    visible_ = visible;
+    if (backend_) backend_->VisibleChanged(visible);
+  });
 }
 
 void TForm::SetEnabled(bool enabled) {
-  if (enabled == enabled_) return;
-  enabled_ = enabled;
-  if (backend_) backend_->EnabledChanged(enabled);
+  Send([this, enabled] {
+    if (enabled == enabled_) return;
+    enabled_ = enabled;
+    if (backend_) backend_->EnabledChanged(enabled);
+  });
 }
 
 bool TForm::SetParentWindow(std::intptr_t parent) {
@@ -41,15 +141,28 @@ bool TForm::SetParentWindow(std::intptr_t parent) {
     backend = factory(*this, parent);
   }
   if (!backend) return false;
+  ReleaseWindow();
   backend_ = std::move(backend);
   parent_ = parent;
+  backend_->Start();
   return true;
 }
 
+void TForm::ReleaseWindow() {
+  if (!backend_) return;
+  backend_->Stop();
+  SetTaskWaker(nullptr);
+  AdoptWindowThread(std::this_thread::get_id());
+  backend_.reset();
+  parent_ = 0;
+}
+
 void TForm::SetPosition(std::int32_t left, std::int32_t top) {
-  left_ = left;
-  top_ = top;
-  if (backend_) backend_->PositionChanged(left, top);
+  Send([this, left, top] {
+    left_ = left;
+    top_ = top;
+    if (backend_) backend_->PositionChanged(left, top);
+  });
 }
 
 std::intptr_t TForm::WindowHandle() {
@@ -58,7 +171,12 @@ std::intptr_t TForm::WindowHandle() {
 }
 
 void TForm::InvalidateChildren() {
-  for (TGraphicControl* child : std::vector<TGraphicControl*>(Children())) child->Invalidate();
+  // One queued repaint covers every request made before it runs.
+  if (repaintQueued_.exchange(true)) return;
+  Post([this] {
+    repaintQueued_.store(false);
+    for (TGraphicControl* child : std::vector<TGraphicControl*>(Children())) child->Invalidate();
+  });
 }
 
 void TForm::PointerDown(TMouseButton button, TShiftState shift, int x, int y) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <thread>
 
 #include "platform/fp_mask.h"
 #include "platform/ui/form.h"
@@ -22,18 +23,23 @@ std::intptr_t THeadlessWindow::Handle() {
   return reinterpret_cast<std::intptr_t>(static_cast<CorvaneHeadlessEditor*>(&record_));
 }
 
+void THeadlessWindow::Start() { form_.AdoptWindowThread(std::this_thread::get_id()); }
+
 THeadlessWindow& THeadlessWindow::Owner(CorvaneHeadlessEditor* self) {
   return *static_cast<OwnedRecord*>(self)->owner;
 }
 
 // The record's functions are entries into the library like the exports:
-// they mask floating-point exceptions first and let no failure escape.
+// they mask floating-point exceptions first and let no failure escape. They
+// are the window thread's calls into the form, so the tasks handed over
+// from other threads run first.
 
 const std::uint32_t* CORVANE_CALL THeadlessWindow::Pixels(CorvaneHeadlessEditor* self) {
   ApplyFloatingPointMask();
   if (self == nullptr) return nullptr;
   try {
     TForm& form = Owner(self).form_;
+    form.RunPendingTasks();
     form.Update();
     return form.Bitmap().Pixels().data();
   } catch (...) {
@@ -47,6 +53,7 @@ std::int32_t CORVANE_CALL THeadlessWindow::Mouse(CorvaneHeadlessEditor* self, st
   if (self == nullptr || kind < 0 || kind > 2 || button < 0 || button > 2) return 1;
   try {
     THeadlessWindow& window = Owner(self);
+    window.form_.RunPendingTasks();
     // The pointer acts on what is shown: bring the picture up to date first,
     // as a window is painted before anybody can point at it.
     window.form_.Update();
@@ -78,7 +85,9 @@ std::int32_t CORVANE_CALL THeadlessWindow::Describe(CorvaneHeadlessEditor* self,
   ApplyFloatingPointMask();
   if (self == nullptr) return 0;
   try {
-    const std::string text = Owner(self).form_.DescribeState();
+    TForm& form = Owner(self).form_;
+    form.RunPendingTasks();
+    const std::string text = form.DescribeState();
     if (buffer != nullptr) {
       const std::size_t n = maxLength <= 0 ? 0 : std::min<std::size_t>(text.size(), maxLength);
       std::memcpy(buffer, text.data(), n);

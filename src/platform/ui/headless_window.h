@@ -4,7 +4,9 @@
 // reads the description of what the form shows.
 //
 // Threads: the record's functions run on the form's window thread, which
-// for this backend is the thread that created the form.
+// for this backend is the thread that made the form headless (Start). Each
+// of them first runs the tasks that other threads handed to the form
+// meanwhile.
 #pragma once
 
 #include <string>
@@ -22,6 +24,8 @@ class THeadlessWindow : public TWindowBackend {
   THeadlessWindow& operator=(const THeadlessWindow&) = delete;
 
   std::intptr_t Handle() override;
+  // The calling thread becomes the form's window thread.
+  void Start() override;
   CorvaneHeadlessEditor& HeadlessRecord() { return record_; }
 
  private:
