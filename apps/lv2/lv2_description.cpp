@@ -96,7 +96,8 @@ const char* kPrefixes =
 std::string Manifest() {
   std::ostringstream out;
   out << kPrefixes << "<" << kPluginUri << ">\n  a lv2:Plugin ;\n  lv2:binary <" << kDspBinary
-      << "> ;\n  rdfs:seeAlso <corvane.ttl> .\n";
+      << "> ;\n  rdfs:seeAlso <corvane.ttl> .\n\n"
+      << "<" << kUiUri << ">\n  a ui:X11UI ;\n  ui:binary <" << kUiBinary << "> ;\n  rdfs:seeAlso <corvane.ttl> .\n";
   return out.str();
 }
 
@@ -107,6 +108,7 @@ std::string Description() {
       << "  doap:name \"Corvane\" ;\n"
       << "  rdfs:comment \"Removes (karaoke) or isolates (vocals) the centre of a stereo recording.\" ;\n"
       << "  lv2:optionalFeature lv2:hardRTCapable ;\n"
+      << "  ui:ui <" << kUiUri << "> ;\n"
       << "  lv2:port " << AudioPort(kPortInLeft, true, "in_l", "In L") << " , "
       << AudioPort(kPortInRight, true, "in_r", "In R") << " , " << AudioPort(kPortOutLeft, false, "out_l", "Out L")
       << " , " << AudioPort(kPortOutRight, false, "out_r", "Out R");
@@ -114,7 +116,12 @@ std::string Description() {
   out << " , [\n    a lv2:OutputPort , lv2:ControlPort ;\n    lv2:index " << kPortLatency
       << " ;\n    lv2:symbol \"latency\" ;\n    lv2:name \"Latency\" ;\n"
       << "    lv2:designation lv2:latency ;\n    lv2:portProperty lv2:reportsLatency , lv2:integer ;\n"
-      << "    lv2:minimum 0 ;\n    lv2:maximum 262144 ;\n    units:unit units:frame\n  ] .\n";
+      << "    lv2:minimum 0 ;\n    lv2:maximum 262144 ;\n    units:unit units:frame\n  ] .\n\n"
+      // The editor: a fixed size that the user cannot change, embedded in
+      // the host's window or shown in a window of its own.
+      << "<" << kUiUri << ">\n  a ui:X11UI ;\n"
+      << "  lv2:optionalFeature ui:parent , ui:resize , ui:noUserResize , ui:fixedSize ;\n"
+      << "  lv2:extensionData ui:idleInterface , ui:showInterface .\n";
   return out.str();
 }
 

@@ -25,6 +25,7 @@
 #include "effect/parameters.h"
 #include "effect/stream_timing.h"
 #include "lv2_ports.h"
+#include "port_values.h"
 
 namespace corvane::lv2 {
 namespace {
@@ -142,22 +143,12 @@ void Plugin::Connect(std::uint32_t port, void* data) {
 }
 
 // Control values changed since the last run reach the effect before the
-// audio does, in the raw form the effect keeps; a value outside its port's
-// range is held at the nearer end, one that is not a number reads as the
-// default.
+// audio does, in the raw form the effect keeps (RawForPort).
 void Plugin::ApplyControls() {
   for (const ParameterInfo& p : kParameters) {
     const std::size_t i = static_cast<std::size_t>(p.index);
     if (controls_[i] == nullptr) continue;
-    const PortRange& r = ranges_[i];
-    double value = *controls_[i];
-    if (!std::isfinite(value)) value = r.defaultValue;
-    value = std::clamp(value, r.minimum, r.maximum);
-    // A port at its default (as the description prints it, to seven
-    // digits) gives exactly the effect's default, which the round trip
-    // through the port's unit might miss by a rounding.
-    const bool atDefault = std::fabs(value - r.defaultValue) <= 1e-6 * std::max(1.0, std::fabs(r.defaultValue));
-    const float raw = atDefault ? p.defaultValue : RawFromPortValue(p, value);
+    const float raw = RawForPort(p, ranges_[i], *controls_[i]);
     if (raw == applied_[i]) continue;
     DelphiSetParameter(effect_, p.index, raw);
     applied_[i] = raw;

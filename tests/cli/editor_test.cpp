@@ -91,7 +91,7 @@ TEST(EditorCommand, AWindowNeedsAnXDisplay) {
   const RunResult r = RunCorvane({"editor", "--gain-db", "3"});
   if (display != nullptr) ::setenv("DISPLAY", saved.c_str(), 1);
   EXPECT_EQ(r.exitCode, 1) << r.err;
-  EXPECT_NE(r.err.find("no X display to open the editor window on (DISPLAY is not set)"), std::string::npos)
+  EXPECT_NE(r.err.find("no X display to open a window on (DISPLAY is not set)"), std::string::npos)
       << r.err;
   EXPECT_TRUE(r.out.empty());
 }

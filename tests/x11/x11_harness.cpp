@@ -330,6 +330,33 @@ XWindow XClient::FindTopLevel(const std::string& title) {
   return found;
 }
 
+XWindow XClient::FindBySize(int width, int height) {
+  // Depth first from the root, viewable windows only.
+  std::function<XWindow(Window)> search = [&](Window window) -> XWindow {
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    XWindow found = 0;
+    if (XQueryTree(display_, window, &root, &parent, &children, &count) != 0) {
+      for (unsigned i = 0; i < count && found == 0; ++i) {
+        XWindowAttributes a;
+        if (XGetWindowAttributes(display_, children[i], &a) == 0) continue;
+        if (a.map_state == IsViewable && a.width == width && a.height == height) {
+          found = children[i];
+        } else {
+          found = search(children[i]);
+        }
+      }
+    }
+    if (children != nullptr) XFree(children);
+    return found;
+  };
+  const XWindow found = search(DefaultRootWindow(display_));
+  Sync();
+  return found;
+}
+
 XWindow XClient::FirstChild(XWindow window) {
   Window root = 0;
   Window parent = 0;

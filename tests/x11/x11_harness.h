@@ -64,6 +64,8 @@ class XClient {
   Geometry GeometryOf(XWindow window);
   // The first top-level window with this title, or 0.
   XWindow FindTopLevel(const std::string& title);
+  // The first viewable window of this size anywhere below the root, or 0.
+  XWindow FindBySize(int width, int height);
   // The first child of a window, or 0.
   XWindow FirstChild(XWindow window);
   // The size limits a window gives the window manager (0 for none).

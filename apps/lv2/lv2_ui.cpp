@@ -1,0 +1,188 @@
+// The plug-in's UI library: the effect's editor, created through the
+// library's exports as a child of the host's window (or of a window of its
+// own when the host shows it instead of embedding it), connected to a proxy
+// effect inside the UI. A host port event sets the proxy's parameter, which
+// moves the editor's control; a user change reaches the proxy through the
+// editor, and the idle callback writes every value that changed back to
+// the host's ports, then acknowledges the proxy's dirty flag.
+//
+// Threads (as the plug-in interface orders them): every entry point on the
+// host's UI thread. The editor itself runs on its own window thread; the
+// library hands the proxy's notices to it.
+#include <lv2/core/lv2.h>
+#include <lv2/ui/ui.h>
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "corvane/CorvaneX20.h"
+#include "effect/parameters.h"
+#include "lv2_ports.h"
+#include "platform/ui/x11_toplevel.h"
+#include "port_values.h"
+
+namespace corvane::lv2 {
+namespace {
+
+class Ui {
+ public:
+  // Null when the library has no editor to show here.
+  static Ui* Create(LV2UI_Write_Function write, LV2UI_Controller controller, LV2UI_Widget* widget,
+                    const LV2_Feature* const* features);
+  ~Ui();
+  Ui(const Ui&) = delete;
+  Ui& operator=(const Ui&) = delete;
+
+  void PortEvent(std::uint32_t port, std::uint32_t size, std::uint32_t protocol, const void* buffer);
+  int Idle();
+  int Show();
+  int Hide();
+
+ private:
+  Ui() = default;
+  bool OpenEditor(std::intptr_t parent);
+  void CloseEditor();
+
+  LV2UI_Write_Function write_ = nullptr;
+  LV2UI_Controller controller_ = nullptr;
+  CorvaneEffect proxy_ = nullptr;
+  std::int32_t width_ = 0;
+  std::int32_t height_ = 0;
+  bool editorOpen_ = false;
+  std::intptr_t editorWindow_ = 0;
+  // Shown by itself (no parent from the host): the window it lives in.
+  std::unique_ptr<platform::TX11TopLevel> ownWindow_;
+  // The raw value each port last stood for, from the host or from us.
+  std::array<float, kParameterCount> known_{};
+  std::array<PortRange, kParameterCount> ranges_{};
+};
+
+Ui* Ui::Create(LV2UI_Write_Function write, LV2UI_Controller controller, LV2UI_Widget* widget,
+               const LV2_Feature* const* features) {
+  std::intptr_t parent = 0;
+  const LV2UI_Resize* resize = nullptr;
+  for (const LV2_Feature* const* f = features; f != nullptr && *f != nullptr; ++f) {
+    if (std::strcmp((*f)->URI, LV2_UI__parent) == 0) parent = reinterpret_cast<std::intptr_t>((*f)->data);
+    if (std::strcmp((*f)->URI, LV2_UI__resize) == 0) resize = static_cast<const LV2UI_Resize*>((*f)->data);
+  }
+  std::unique_ptr<Ui> ui(new (std::nothrow) Ui());
+  if (!ui) return nullptr;
+  ui->write_ = write;
+  ui->controller_ = controller;
+  ui->proxy_ = DelphiCreateEffect();
+  if (ui->proxy_ == nullptr || DelphiGetEditorSize(&ui->width_, &ui->height_) != 0) return nullptr;
+  for (const ParameterInfo& p : kParameters) {
+    const auto i = static_cast<std::size_t>(p.index);
+    ui->ranges_[i] = PortRangeOf(p);
+    ui->known_[i] = DelphiGetParameter(ui->proxy_, p.index);
+  }
+  DelphiSetParamsDirty(ui->proxy_, 0);
+  *widget = nullptr;
+  if (parent != 0) {
+    if (!ui->OpenEditor(parent)) return nullptr;
+    *widget = reinterpret_cast<LV2UI_Widget>(ui->editorWindow_);
+    // A fixed size: the host learns it once.
+    if (resize != nullptr) resize->ui_resize(resize->handle, ui->width_, ui->height_);
+  }
+  return ui.release();
+}
+
+Ui::~Ui() {
+  CloseEditor();
+  if (proxy_ != nullptr) DelphiFreeEffect(proxy_);
+}
+
+bool Ui::OpenEditor(std::intptr_t parent) {
+  void* object = nullptr;
+  if (DelphiCreateEditor(0, parent, &editorWindow_, &object) != 0) return false;
+  if (DelphiConnectEditor(proxy_, object) != 0) return false;
+  editorOpen_ = true;
+  DelphiFocusEditor(proxy_);
+  return true;
+}
+
+void Ui::CloseEditor() {
+  if (editorOpen_) DelphiDestroyEditor(proxy_);
+  editorOpen_ = false;
+  editorWindow_ = 0;
+  // The editor goes before the window it lives in.
+  ownWindow_.reset();
+}
+
+void Ui::PortEvent(std::uint32_t port, std::uint32_t size, std::uint32_t protocol, const void* buffer) {
+  if (protocol != 0 || size != sizeof(float) || buffer == nullptr) return;
+  if (port < kFirstControlPort || port >= kFirstControlPort + kParameterCount) return;
+  const std::int32_t index = static_cast<std::int32_t>(port - kFirstControlPort);
+  const auto i = static_cast<std::size_t>(index);
+  const float raw = RawForPort(kParameters[i], ranges_[i], *static_cast<const float*>(buffer));
+  // Known before it is set, so that Idle never sends it back; the proxy
+  // moves the editor's control.
+  known_[i] = raw;
+  DelphiSetParameter(proxy_, index, raw);
+}
+
+int Ui::Idle() {
+  if (ownWindow_ && ownWindow_->Closed()) return 1;
+  if (DelphiGetParamsDirty(proxy_) == 0) return 0;
+  DelphiSetParamsDirty(proxy_, 0);
+  for (const ParameterInfo& p : kParameters) {
+    const auto i = static_cast<std::size_t>(p.index);
+    const float raw = DelphiGetParameter(proxy_, p.index);
+    if (raw == known_[i]) continue;
+    known_[i] = raw;
+    const float value = static_cast<float>(PortValueFromRaw(p, raw));
+    write_(controller_, kFirstControlPort + static_cast<std::uint32_t>(p.index), sizeof(float), 0, &value);
+  }
+  return 0;
+}
+
+int Ui::Show() {
+  if (editorOpen_) return 0;
+  std::string why;
+  ownWindow_ = platform::TX11TopLevel::Open("Corvane", width_, height_, &why);
+  if (!ownWindow_ || !OpenEditor(ownWindow_->Handle())) {
+    CloseEditor();
+    return 1;
+  }
+  return 0;
+}
+
+int Ui::Hide() {
+  if (ownWindow_) CloseEditor();
+  return 0;
+}
+
+LV2UI_Handle Instantiate(const LV2UI_Descriptor*, const char*, const char*, LV2UI_Write_Function write,
+                         LV2UI_Controller controller, LV2UI_Widget* widget, const LV2_Feature* const* features) {
+  return Ui::Create(write, controller, widget, features);
+}
+void Cleanup(LV2UI_Handle ui) { delete static_cast<Ui*>(ui); }
+void PortEvent(LV2UI_Handle ui, std::uint32_t port, std::uint32_t size, std::uint32_t protocol, const void* buffer) {
+  static_cast<Ui*>(ui)->PortEvent(port, size, protocol, buffer);
+}
+int IdleCallback(LV2UI_Handle ui) { return static_cast<Ui*>(ui)->Idle(); }
+int ShowCallback(LV2UI_Handle ui) { return static_cast<Ui*>(ui)->Show(); }
+int HideCallback(LV2UI_Handle ui) { return static_cast<Ui*>(ui)->Hide(); }
+
+const LV2UI_Idle_Interface kIdle = {IdleCallback};
+const LV2UI_Show_Interface kShow = {ShowCallback, HideCallback};
+
+const void* ExtensionData(const char* uri) {
+  if (std::strcmp(uri, LV2_UI__idleInterface) == 0) return &kIdle;
+  if (std::strcmp(uri, LV2_UI__showInterface) == 0) return &kShow;
+  return nullptr;
+}
+
+const LV2UI_Descriptor kDescriptor = {kUiUri, Instantiate, Cleanup, PortEvent, ExtensionData};
+
+}  // namespace
+}  // namespace corvane::lv2
+
+extern "C" LV2_SYMBOL_EXPORT const LV2UI_Descriptor* lv2ui_descriptor(uint32_t index) {
+  return index == 0 ? &corvane::lv2::kDescriptor : nullptr;
+}
