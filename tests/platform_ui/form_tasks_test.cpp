@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -69,6 +70,31 @@ TEST(FormTasks, AHeadlessFormRunsWhatOtherThreadsHandOverAtItsThreadsNextCallInO
   auto* record = reinterpret_cast<CorvaneHeadlessEditor*>(form.WindowHandle());
   ASSERT_NE(record->Pixels(record), nullptr);
   EXPECT_EQ(log.back(), "before the pixels");
+}
+
+// A host thread that hands over a new task while each one runs (as one
+// setting parameters without pause does) must not keep the window thread
+// draining for ever: a call runs what was queued when it began.
+TEST(FormTasks, TasksHandedOverWhileTheQueueRunsWaitForTheNextCall) {
+  TForm form(10, 10);
+  ASSERT_TRUE(form.SetParentWindow(0));
+  int ran = 0;
+  std::function<void()> handOver = [&] {
+    std::thread host([&] {
+      form.Post([&] {
+        ++ran;
+        handOver();
+      });
+    });
+    host.join();
+  };
+  handOver();
+  ASSERT_TRUE(form.HasPendingTasks());
+  form.RunPendingTasks();
+  EXPECT_EQ(ran, 1);
+  EXPECT_TRUE(form.HasPendingTasks());
+  form.RunPendingTasks();
+  EXPECT_EQ(ran, 2);
 }
 
 TEST(FormTasks, AThreadedBackendRunsHandedOverWorkOnItsThreadAndGivesTheFormBackWhenStopped) {

@@ -69,7 +69,17 @@ bool TForm::HasPendingTasks() const {
 }
 
 void TForm::RunPendingTasks() {
-  for (;;) {
+  // Only as many tasks as were queued when the call began: a host thread
+  // that hands over work faster than it runs must not keep the window
+  // thread here for ever. Later tasks woke the backend and run on its next
+  // call. Taking them one at a time from the front keeps the order when a
+  // task itself calls back in here.
+  std::size_t count = 0;
+  {
+    const std::lock_guard<std::mutex> hold(queueLock_);
+    count = queue_.size();
+  }
+  for (; count > 0; --count) {
     Task task;
     {
       const std::lock_guard<std::mutex> hold(queueLock_);

@@ -86,8 +86,9 @@ class TForm : public TSurface, public TEditorWindow {
   // The task queue, for backends. Any thread: OnWindowThread, the waker,
   // HasPendingTasks. AdoptWindowThread: the backend's thread hand-over
   // (Start, before its thread touches the form). RunPendingTasks: the
-  // window thread; runs the queue in order, including tasks queued while it
-  // runs, and reports a task that fails to the diagnostics.
+  // window thread; runs in order the tasks queued before it began (later
+  // ones wait for the next call, so a busy host cannot hold the thread) and
+  // reports a task that fails to the diagnostics.
   // True on the window thread, and on any thread while there is none.
   bool OnWindowThread() const {
     const std::thread::id id = windowThread_.load();
