@@ -4,6 +4,8 @@
 #   scripts/build.sh --bench      build/: the same and the benchmarks
 #   scripts/build.sh --sanitize   build-asan/: AddressSanitizer and UndefinedBehaviorSanitizer
 #   scripts/build.sh --tsan       build-tsan/: ThreadSanitizer, the race stress programs only
+#   scripts/build.sh --windows    build-win/: CorvaneX20.dll, corvane-host.exe and the Windows
+#                                 tests, cross-built with MinGW-w64 (scripts/deps.sh --windows)
 # Further arguments are passed to cmake (-D options).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -25,6 +27,11 @@ case "${1:-}" in
     dir=build-tsan
     opts=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_WERROR=ON -DCORVANE_TSAN=ON -DCORVANE_BENCH=OFF)
     targets=(--target corvane_stress)
+    ;;
+  --windows)
+    shift
+    dir=build-win
+    opts=(-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake -DCMAKE_BUILD_TYPE=Release -DCORVANE_WERROR=ON)
     ;;
 esac
 cmake -S . -B "$dir" "${opts[@]}" "$@" >/dev/null

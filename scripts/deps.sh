@@ -2,7 +2,13 @@
 # Installs every Debian package the build, the tests and the tools need.
 # Safe to run again: apt only installs what is missing. Another installer
 # holding the package manager's lock is waited for, not failed on.
-# Usage: scripts/deps.sh [--fuzz]   (--fuzz: also clang and libFuzzer)
+# Usage: scripts/deps.sh [--fuzz | --windows | --collection]
+#   --fuzz      also clang and libFuzzer
+#   --collection  also the full General MIDI sound font that the committed
+#               report of the named presets is made with (120 MB)
+#   --windows   also the MinGW-w64 compilers for 32-bit Windows, 32-bit wine
+#               (the i386 architecture is added for it), GoogleTest's source
+#               and sox: about 3.5 minutes on a fresh machine
 set -euo pipefail
 packages=(
   g++ cmake make pkg-config
@@ -13,17 +19,42 @@ packages=(
   libxtst-dev xdotool imagemagick
   liblilv-dev lilv-utils sordi jalv jackd2 libsuil-0-0
 )
+# The collection's tools and the library recipes' tests (tools/): Python
+# with numpy, scipy, soundfile, mir_eval and PIL, fluidsynth with a small
+# General MIDI sound font, GNU parallel. Installed without the packages they
+# recommend (fluidsynth's would bring a Qt front end): about 40 s.
+lean=(python3-numpy python3-scipy python3-soundfile python3-mir-eval python3-pil fluidsynth timgm6mb-soundfont
+  parallel)
+if [ "${1:-}" = "--collection" ]; then
+  lean+=(fluid-soundfont-gm)
+fi
 if [ "${1:-}" = "--fuzz" ]; then
   packages+=(clang libclang-rt-14-dev)
+fi
+if [ "${1:-}" = "--windows" ]; then
+  packages+=(g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix mingw-w64-tools googletest wine wine32:i386 sox)
 fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
-if ((${#missing[@]})); then
+missing_lean=()
+for p in "${lean[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing_lean+=("$p")
+done
+if ((${#missing[@]} + ${#missing_lean[@]})); then
   SUDO=""
   [ "$(id -u)" -ne 0 ] && SUDO="sudo"
   wait_lock=(-o DPkg::Lock::Timeout=600)
+  if [[ " ${missing[*]} " == *":i386 "* ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+    $SUDO dpkg --add-architecture i386
+  fi
   $SUDO apt-get "${wait_lock[@]}" update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get "${wait_lock[@]}" install -y -qq "${missing[@]}"
+  if ((${#missing[@]})); then
+    DEBIAN_FRONTEND=noninteractive $SUDO apt-get "${wait_lock[@]}" install -y -qq "${missing[@]}"
+  fi
+  if ((${#missing_lean[@]})); then
+    DEBIAN_FRONTEND=noninteractive $SUDO apt-get "${wait_lock[@]}" install -y -qq --no-install-recommends \
+      "${missing_lean[@]}"
+  fi
 fi

@@ -4,12 +4,19 @@
 #   scripts/test.sh --sanitize   the whole suite under ASan and UBSan, in build-asan/
 #   scripts/test.sh --tsan       the race stress programs (ctest label `stress`)
 #                                under ThreadSanitizer, in build-tsan/; any report fails
+#   scripts/test.sh --windows    the Windows DLL, its test host and its tests, built in
+#                                build-win/ and run under wine and Xvfb (the editor's picture
+#                                is compared with the one of build/'s corvane, built if needed)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/deps.sh
+bash scripts/deps.sh "${1:-}"
 bash scripts/build.sh "$@"
 case "${1:-}" in
   --sanitize) ctest --test-dir build-asan --output-on-failure -j2 ;;
   --tsan) TSAN_OPTIONS="halt_on_error=1 ${TSAN_OPTIONS:-}" ctest --test-dir build-tsan -L stress --output-on-failure ;;
+  --windows)
+    cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DCORVANE_WERROR=ON -DCORVANE_BENCH=OFF >/dev/null
+    cmake --build build -j2 --target corvane
+    bash tests/windows/run_wine_suite.sh build-win ;;
   *) ctest --test-dir build --output-on-failure -j2 ;;
 esac

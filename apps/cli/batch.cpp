@@ -26,15 +26,15 @@ std::string Canonical(const std::string& path) {
   return ec ? fs::absolute(path).lexically_normal().string() : canonical.string();
 }
 
+double PeakDb(double peak) { return peak > 0.0 ? 20.0 * std::log10(peak) : -INFINITY; }
+
+}  // namespace
+
 bool SameFile(const std::string& a, const std::string& b) {
   std::error_code ec;
   if (fs::exists(a, ec) && fs::exists(b, ec) && fs::equivalent(a, b, ec) && !ec) return true;
   return Canonical(a) == Canonical(b);
 }
-
-double PeakDb(double peak) { return peak > 0.0 ? 20.0 * std::log10(peak) : -INFINITY; }
-
-}  // namespace
 
 std::string OutputName(const std::string& input, const std::string& dir, bool isolate) {
   const fs::path in(input);
@@ -87,6 +87,7 @@ std::vector<FileJob> PlanJobs(const std::vector<std::string>& inputs, const std:
 }
 
 std::string ResultLine(const FileResult& r) {
+  if (r.skipped) return r.input + " -> " + r.output + ": skipped, the output is already complete";
   char peak[32];
   if (r.peak > 0.0) {
     std::snprintf(peak, sizeof peak, "%.1f dBFS", PeakDb(r.peak));
@@ -97,6 +98,7 @@ std::string ResultLine(const FileResult& r) {
                      FormatTime(static_cast<double>(r.frames) / static_cast<double>(r.sampleRate)) +
                      ", latency of " + std::to_string(r.latency) + " frames compensated, peak " + peak;
   if (r.clipped > 0) line += ", " + std::to_string(r.clipped) + " samples clipped";
+  if (!r.map.empty()) line += "; map " + r.map;
   return line;
 }
 
@@ -107,6 +109,10 @@ std::string SummaryJson(const FileResult& r) {
   json["ok"] = r.ok;
   if (!r.ok) {
     json["error"] = r.error;
+    return json.dump();
+  }
+  if (r.skipped) {
+    json["skipped"] = true;
     return json.dump();
   }
   json["sample_rate"] = r.sampleRate;
@@ -123,6 +129,7 @@ std::string SummaryJson(const FileResult& r) {
   json["clipped_samples"] = r.clipped;
   json["nonfinite_input_samples"] = r.nonFiniteInput;
   json["nonfinite_output_samples"] = r.nonFiniteOutput;
+  if (!r.map.empty()) json["map"] = r.map;
   return json.dump();
 }
 

@@ -18,17 +18,22 @@ namespace corvane::cli {
 std::vector<FileJob> PlanJobs(const std::vector<std::string>& inputs, const std::string& output,
                               const std::string& outDir, bool isolate);
 
+// Whether two paths name one file, existing or not (two spellings of a path,
+// links).
+bool SameFile(const std::string& a, const std::string& b);
+
 // The output beside `dir` for an input: NAME.karaoke.EXT or NAME.vocals.EXT.
 std::string OutputName(const std::string& input, const std::string& dir, bool isolate);
 
 // Runs the jobs, `workers` at a time, reports each result (a line, and a
 // JSON object on standard output with `json`) and returns the exit code:
-// 0 all done, 1 some failed, 130 interrupted.
+// 0 all done (or skipped as complete), 1 some failed, 130 interrupted.
 int RunBatch(const std::vector<FileJob>& jobs, const ProcessOptions& options, int workers,
              bool json, Progress& progress);
 
 // The human summary of a finished file: "IN -> OUT: 3:12.0, latency of
-// 1280 frames compensated, peak -1.2 dBFS".
+// 1280 frames compensated, peak -1.2 dBFS" (and "; map FILE"), or "IN ->
+// OUT: skipped, the output is already complete".
 std::string ResultLine(const FileResult& result);
 
 // The machine-readable summary of one result, one line of JSON.

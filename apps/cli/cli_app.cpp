@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,12 +14,14 @@
 #include "editor_snapshot.h"
 #include "editor_window.h"
 #include "effect_session.h"
+#include "input_list.h"
 #include "interrupt.h"
 #include "latency.h"
 #include "parameter_set.h"
 #include "presets.h"
 #include "progress.h"
 #include "safe_output.h"
+#include "separation_map.h"
 #include "time_text.h"
 
 namespace corvane::cli {
@@ -64,9 +67,10 @@ void AddParameterOptions(CLI::App* app, ParameterOptions& values, bool withMode)
       ->group("Effect parameters")
       ->type_name("Name=value")
       ->allow_extra_args(false);
-  app->add_option("--preset", values.preset, "start from the values of a preset file (JSON)")
+  app->add_option("--preset", values.preset,
+                  "start from a built-in preset (`corvane preset list`) or the values of a preset file (JSON)")
       ->group("Effect parameters")
-      ->type_name("FILE");
+      ->type_name("NAME|FILE");
 }
 
 DriveMode ParseDrive(const std::string& text) {
@@ -160,10 +164,24 @@ int RunCommandLine(int argc, char** argv) {
   std::string duration;
   std::string drive = "direct";
   ParameterOptions processParams;
+  std::string fromList;
+  bool skipExisting = false;
+  std::string mapPath;
+  std::string mapSize = "1200x600";
   CLI::App* process = app.add_subcommand("process", "process stereo files");
-  process->add_option("inputs", inputs, "input files (any format libsndfile reads)")
-      ->required()
-      ->type_name("IN");
+  process->add_option("inputs", inputs, "input files (any format libsndfile reads)")->type_name("IN");
+  process->add_option("--from-list", fromList,
+                      "also process the files listed in FILE, one path a line (- for standard input)")
+      ->type_name("FILE");
+  process->add_flag("--skip-existing", skipExisting,
+                    "leave outputs that are already complete alone and report them as skipped (a batch "
+                    "run again after an interruption does only what is missing)");
+  process->add_option("--map", mapPath,
+                      "also draw what the effect removed (Remove) or kept (Isolate) over time and "
+                      "frequency, as a PNG picture (one input)")
+      ->type_name("FILE.png");
+  process->add_option("--map-size", mapSize, "the picture's size in pixels (default 1200x600)")
+      ->type_name("WxH");
   auto* outputOption =
       process->add_option("-o,--output", output, "output file (one input); its extension picks the format")
           ->type_name("OUT");
@@ -196,9 +214,12 @@ int RunCommandLine(int argc, char** argv) {
   // params
   CLI::App* params = app.add_subcommand("params", "list the sixteen parameters");
 
-  // preset save
-  CLI::App* preset = app.add_subcommand("preset", "write presets");
+  // preset list, preset save
+  CLI::App* preset = app.add_subcommand("preset", "list the built-in presets, write presets");
   preset->require_subcommand(1);
+  bool presetListJson = false;
+  CLI::App* presetList = preset->add_subcommand("list", "the built-in presets, one line each");
+  presetList->add_flag("--json", presetListJson, "print them with their sixteen values as JSON");
   std::string presetPath;
   bool presetForce = false;
   ParameterOptions presetParams;
@@ -259,13 +280,19 @@ int RunCommandLine(int argc, char** argv) {
       editorRequest.parameters = ResolveParameters(editorParams.Request());
       try {
         if (editorRequest.pngPath.empty() && !editorRequest.json) {
-          return RunEditorWindow({editorRequest.parameters, editorParams.preset});
+          // A built-in preset has no file to write the values back to.
+          return RunEditorWindow(
+              {editorRequest.parameters, IsPresetName(editorParams.preset) ? std::string() : editorParams.preset});
         }
         RunEditorSnapshot(editorRequest);
       } catch (const FileError& e) {
         std::fprintf(stderr, "corvane: %s\n", e.what());
         return kExitFileFailed;
       }
+      return kExitOk;
+    }
+    if (presetList->parsed()) {
+      std::fputs(PresetListText(presetListJson).c_str(), stdout);
       return kExitOk;
     }
     if (presetSave->parsed()) {
@@ -294,6 +321,7 @@ int RunCommandLine(int argc, char** argv) {
     options.parameters = ResolveParameters(processParams.Request());
     options.drive = ParseDrive(drive);
     options.force = force;
+    options.skipExisting = skipExisting;
     if (!start.empty()) options.startSeconds = ParseTimeOption("--start", start);
     if (!duration.empty()) {
       options.durationSeconds = ParseTimeOption("--duration", duration);
@@ -301,7 +329,31 @@ int RunCommandLine(int argc, char** argv) {
         throw UsageError("--duration " + duration + " is empty: give a length above 0.");
       }
     }
-    const std::vector<FileJob> planned = PlanJobs(inputs, output, outDir, options.parameters.Isolate());
+    if (!fromList.empty()) {
+      const std::vector<std::string> listed = ReadInputList(fromList);
+      inputs.insert(inputs.end(), listed.begin(), listed.end());
+    }
+    if (inputs.empty()) {
+      throw UsageError(fromList.empty() ? "process needs input files: name them, or list them with --from-list FILE."
+                                        : "--from-list " + fromList + " lists no files: there is nothing to process.");
+    }
+    if (!mapPath.empty() && inputs.size() != 1) {
+      throw UsageError("--map names one picture: give it with a single input.");
+    }
+    const std::optional<MapSize> size = ParseMapSize(mapSize);
+    if (!size) {
+      throw UsageError("--map-size " + mapSize + " is not a picture size: write WIDTHxHEIGHT, from " +
+                       std::to_string(kMinMapWidth) + "x" + std::to_string(kMinMapHeight) + " to " +
+                       std::to_string(kMaxMapWidth) + "x" + std::to_string(kMaxMapHeight) + ".");
+    }
+    options.mapSize = *size;
+    std::vector<FileJob> planned = PlanJobs(inputs, output, outDir, options.parameters.Isolate());
+    if (!mapPath.empty()) {
+      if (SameFile(mapPath, planned.front().input) || SameFile(mapPath, planned.front().output)) {
+        throw UsageError("--map " + mapPath + " is the input or the output itself: choose another picture file.");
+      }
+      planned.front().map = mapPath;
+    }
     Progress progress(DefaultProgressStyle(quiet), std::min<int>(jobs, static_cast<int>(planned.size())));
     return RunBatch(planned, options, jobs, json, progress);
   } catch (const UsageError& e) {

@@ -168,6 +168,7 @@ int RunDemo(const std::string& dir, const ProcessOptions& options, Progress& pro
   const std::string mixPath = (fs::path(dir) / "demo-mix.wav").string();
   const std::string karaokePath = (fs::path(dir) / "demo-mix.karaoke.wav").string();
   const std::string vocalsPath = (fs::path(dir) / "demo-mix.vocals.wav").string();
+  const std::string mapPath = (fs::path(dir) / "demo-mix.karaoke.png").string();
 
   const DemoMix mix = SynthesiseDemoMix(kSeconds, 44100);
   try {
@@ -187,7 +188,8 @@ int RunDemo(const std::string& dir, const ProcessOptions& options, Progress& pro
   isolate.parameters.values[kParamMode] = 1.0f;
   int exitCode = kExitOk;
   for (const auto& [path, opts] : {std::pair{karaokePath, &remove}, std::pair{vocalsPath, &isolate}}) {
-    const FileResult r = ProcessFile(FileJob{mixPath, path, ""}, *opts, progress, 0);
+    const FileResult r =
+        ProcessFile(FileJob{mixPath, path, "", path == karaokePath ? mapPath : ""}, *opts, progress, 0);
     if (r.interrupted) return kExitInterrupted;
     if (!r.ok) {
       progress.Error(r.error);

@@ -1,6 +1,9 @@
 #include "file_job.h"
 
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <optional>
 #include <sstream>
 
 #include "aligned_stream.h"
@@ -39,6 +42,29 @@ std::int64_t Stream(EffectSession& session, AudioInput& in, AudioOutput& out, st
   return RunAligned<Sample>(session, read, write, tick);
 }
 
+// Why an existing output is not the complete output of this input (empty
+// when it is): a stereo audio file at the input's rate, as long as the
+// input or excerpt. An input of unknown length (a pipe) can confirm none.
+std::string Incompleteness(const std::string& output, std::int64_t sampleRate, std::int64_t expected) {
+  if (expected < 0) return "the input's length is unknown, so nothing can be confirmed";
+  try {
+    AudioInput existing(output);
+    if (existing.Channels() != 2) return "it is not a stereo file";
+    if (existing.SampleRate() != sampleRate) return "it is at another sample rate";
+    if (existing.Frames() != expected) {
+      return "it holds " + std::to_string(existing.Frames()) + " of " + std::to_string(expected) + " frames";
+    }
+    return "";
+  } catch (const FileError& e) {
+    return e.what();
+  }
+}
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
 }  // namespace
 
 FileResult ProcessFile(const FileJob& job, const ProcessOptions& options, Progress& progress,
@@ -51,6 +77,11 @@ FileResult ProcessFile(const FileJob& job, const ProcessOptions& options, Progre
     return result;
   }
   bool begun = false;
+  bool written = false;  // the output is complete; only its map was left to do
+  const auto interrupted = [&] {
+    return job.input + (written ? ": interrupted; " + job.output + " was written, its map was not."
+                                : std::string(": interrupted; no output was written."));
+  };
   try {
     AudioInput in(job.input);
     if (in.Channels() != 2) {
@@ -87,6 +118,28 @@ FileResult ProcessFile(const FileJob& job, const ProcessOptions& options, Progre
     std::int64_t expected = in.Frames() >= 0 ? in.Frames() - start : -1;
     if (limit >= 0 && (expected < 0 || limit < expected)) expected = limit;
 
+    if (options.skipExisting && Exists(job.output)) {
+      const std::string why = Incompleteness(job.output, in.SampleRate(), expected);
+      if (why.empty()) {
+        result.ok = true;
+        result.skipped = true;
+        result.frames = expected;
+        return result;
+      }
+      if (!options.force) {
+        throw FileError(job.output + " exists but is not a complete output of " + job.input + " (" + why +
+                        "): --force replaces it.");
+      }
+    }
+    std::optional<SafeOutput> mapOut;
+    if (!job.map.empty()) {
+      if (in.Frames() < 0) {
+        throw FileError(job.input + " cannot be read twice (a pipe), so no map can be drawn of it: " +
+                        "process a file to get its map.");
+      }
+      mapOut.emplace(job.map, options.force);
+    }
+
     result.pcm16 = in.IsPcm16();
     EffectSession session(job.input, in.SampleRate(),
                           result.pcm16 ? SampleFormat::kPcm16 : SampleFormat::kFloat32,
@@ -113,6 +166,22 @@ FileResult ProcessFile(const FileJob& job, const ProcessOptions& options, Progre
       throw FileError(job.input + where + ": there is nothing to process.");
     }
     out.Commit();
+    written = true;
+    if (mapOut) {
+      namespace fs = std::filesystem;
+      const bool isolate = options.parameters.Isolate();
+      MapJob map{job.input, start, result.frames, job.output, isolate, options.mapSize,
+                 fs::path(job.input).filename().string() + " -> " + fs::path(job.output).filename().string() +
+                     (isolate ? " (Isolate)" : " (Remove)")};
+      try {
+        WriteSeparationMap(map, *mapOut);
+      } catch (const FileError& e) {
+        std::string sentence = e.what();
+        if (!sentence.empty() && sentence.back() == '.') sentence.pop_back();
+        throw FileError(sentence + "; " + job.output + " was written, its map was not.");
+      }
+      result.map = job.map;
+    }
     result.peak = out.Levels().peak;
     result.clipped = out.Levels().clipped;
     result.nonFiniteInput = in.NonFiniteSamples();
@@ -131,13 +200,13 @@ FileResult ProcessFile(const FileJob& job, const ProcessOptions& options, Progre
     }
   } catch (const Interrupted&) {
     result.interrupted = true;
-    result.error = job.input + ": interrupted; no output was written.";
+    result.error = interrupted();
   } catch (const FileError& e) {
     // A read that Ctrl-C cut short fails like a damaged file: it was the
     // interruption.
     if (InterruptRequested()) {
       result.interrupted = true;
-      result.error = job.input + ": interrupted; no output was written.";
+      result.error = interrupted();
     } else {
       result.error = e.what();
     }

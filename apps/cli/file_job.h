@@ -4,7 +4,12 @@
 // sentence in the result and leaves no output file behind. An input or
 // excerpt without a single frame is refused (no format has a useful empty
 // file). Input samples that are not finite are processed as silence and
-// counted, with a warning. Any thread (each call makes its own effect).
+// counted, with a warning. With --skip-existing, an output that is already
+// complete (a stereo audio file as long as the input or excerpt, at its
+// rate) is left alone and reported as skipped; an incomplete one is
+// replaced only with --force. A job with a map also writes the separation
+// map of its output (separation_map.h). Any thread (each call makes its
+// own effect).
 #pragma once
 
 #include <cstdint>
@@ -13,6 +18,7 @@
 
 #include "latency.h"
 #include "parameter_set.h"
+#include "separation_map.h"
 #include "progress.h"
 
 namespace corvane::cli {
@@ -26,6 +32,9 @@ struct ProcessOptions {
   // Sessions that share one file (direct mode only): the file is split into
   // pieces processed side by side, with the output of a single session.
   int threads = 1;
+  // Leave complete outputs alone (a batch run again after an interruption).
+  bool skipExisting = false;
+  MapSize mapSize;  // of the jobs' maps
 };
 
 struct FileJob {
@@ -34,6 +43,8 @@ struct FileJob {
   // A sentence when the job was refused before it ran (same output twice,
   // output equal to an input).
   std::string refusal;
+  // The separation map's PNG file, or empty for none.
+  std::string map;
 };
 
 struct FileResult {
@@ -41,6 +52,8 @@ struct FileResult {
   std::string output;
   bool ok = false;
   bool interrupted = false;
+  bool skipped = false;         // --skip-existing found the output complete
+  std::string map;              // the map written, or empty
   std::string error;            // one sentence when not ok
   std::int64_t sampleRate = 0;
   std::int64_t frames = 0;      // frames written (= frames of input processed)

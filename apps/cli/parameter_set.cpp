@@ -137,7 +137,7 @@ bool ParseNumber(std::string_view text, double& value) {
 
 ParameterSet ResolveParameters(const ParameterRequest& request) {
   ParameterSet set = ParameterSet::Defaults();
-  if (!request.presetPath.empty()) set = LoadPreset(request.presetPath, set);
+  if (!request.presetPath.empty()) set = ResolvePreset(request.presetPath, set);
 
   std::set<std::int32_t> setByRaw;
   for (const std::string& setting : request.rawSettings) {

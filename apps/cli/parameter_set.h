@@ -52,15 +52,16 @@ std::string QuantityText(const ParameterInfo& p, float raw, bool isolate);
 
 // What the command line asked for; ResolveParameters turns it into values.
 struct ParameterRequest {
-  std::string presetPath;                 // --preset FILE, or empty
+  std::string presetPath;                 // --preset NAME or FILE, or empty
   std::vector<std::string> rawSettings;   // every --set Name=value
   std::vector<std::pair<const UnitOption*, std::string>> unitValues;  // in any order
 };
 
-// Defaults, then the preset, then --set, then the unit options (the mode
-// first, since the node amplitudes are read in the final mode). A parameter
-// named by both --set and its unit option, a bad value or a bad preset is a
-// UsageError whose sentence names the option or file and the allowed range.
+// Defaults, then the preset (a built-in name or a file), then --set, then
+// the unit options (the mode first, since the node amplitudes are read in
+// the final mode). A parameter named by both --set and its unit option, a
+// bad value or a bad preset is a UsageError whose sentence names the option
+// or file and the allowed range.
 ParameterSet ResolveParameters(const ParameterRequest& request);
 
 // Reads a number that fills the whole text and is finite.

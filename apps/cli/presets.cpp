@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli_error.h"
+#include "effect/named_presets.h"
 #include "safe_output.h"
 
 namespace corvane::cli {
@@ -83,6 +85,55 @@ ParameterSet ParsePreset(std::string_view text, const std::string& path, const P
     set.values[p->index] = static_cast<float>(v);
   }
   return set;
+}
+
+bool IsPresetName(std::string_view text) { return FindNamedPreset(text) != nullptr; }
+
+std::string PresetNamesText() {
+  std::string text;
+  for (std::size_t i = 0; i < kNamedPresets.size(); ++i) {
+    if (i > 0) text += i + 1 == kNamedPresets.size() ? " and " : ", ";
+    text += kNamedPresets[i].name;
+  }
+  return text;
+}
+
+ParameterSet ResolvePreset(const std::string& nameOrPath, const ParameterSet& base) {
+  if (const NamedPreset* named = FindNamedPreset(nameOrPath)) {
+    ParameterSet set = base;
+    set.values = named->values;
+    return set;
+  }
+  struct stat st;
+  if (::stat(nameOrPath.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
+    throw UsageError("--preset " + nameOrPath +
+                     " is neither a built-in preset nor an existing file: the built-in presets are " +
+                     PresetNamesText() + " (`corvane preset list` describes them).");
+  }
+  return LoadPreset(nameOrPath, base);
+}
+
+std::string PresetListText(bool json) {
+  if (json) {
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    for (const NamedPreset& preset : kNamedPresets) {
+      ParameterSet set;
+      set.values = preset.values;
+      nlohmann::ordered_json entry;
+      entry["name"] = preset.name;
+      entry["description"] = preset.description;
+      entry["values"] = nlohmann::ordered_json::parse(PresetText(set));
+      list.push_back(entry);
+    }
+    return list.dump(2) + "\n";
+  }
+  std::size_t width = 0;
+  for (const NamedPreset& preset : kNamedPresets) width = std::max(width, std::strlen(preset.name));
+  std::string text;
+  for (const NamedPreset& preset : kNamedPresets) {
+    text += preset.name + std::string(width + 2 - std::strlen(preset.name), ' ') + preset.description + "\n";
+  }
+  return text;
 }
 
 std::string PresetText(const ParameterSet& set) {

@@ -1,6 +1,8 @@
 // Presets: a JSON object of parameter names and their raw 0..1 values, as
 // `corvane preset save` writes them (all sixteen, in table order). A preset
-// may name fewer; the others keep the values they had. Main thread.
+// may name fewer; the others keep the values they had. The built-in named
+// presets (effect/named_presets.h) are chosen by name wherever a file can
+// be. Main thread.
 #pragma once
 
 #include <string>
@@ -19,6 +21,20 @@ ParameterSet LoadPreset(const std::string& path, const ParameterSet& base);
 
 // The same for preset text already in hand; `path` names it in messages.
 ParameterSet ParsePreset(std::string_view text, const std::string& path, const ParameterSet& base);
+
+// What --preset gives: a built-in name sets all sixteen values from the
+// table; anything else is a preset file read by LoadPreset. A name wins over
+// a file of the same name (./karaoke names the file). An argument that is
+// neither a built-in name nor an existing file is a UsageError that lists
+// the names.
+ParameterSet ResolvePreset(const std::string& nameOrPath, const ParameterSet& base);
+bool IsPresetName(std::string_view text);
+// "karaoke, karaoke-gentle, vocals and default".
+std::string PresetNamesText();
+
+// `corvane preset list`: a line per built-in preset (name and description),
+// or with `json` an array of {name, description, values} for programs.
+std::string PresetListText(bool json);
 
 // The preset text of a parameter set.
 std::string PresetText(const ParameterSet& set);

@@ -1,12 +1,14 @@
-// corvane-lv2-ttl: writes the plug-in bundle's description, manifest.ttl
-// and corvane.ttl, into the folder given, from the one parameter table: a
-// control port per parameter with its symbol, unit, range, default and
-// scale points. Run by the build.
+// corvane-lv2-ttl: writes the plug-in bundle's description, manifest.ttl,
+// corvane.ttl and presets.ttl, into the folder given, from the one
+// parameter table (a control port per parameter with its symbol, unit,
+// range, default and scale points) and the named presets' table (each a
+// preset that hosts list under its name). Run by the build.
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include "effect/named_presets.h"
 #include "effect/parameters.h"
 #include "lv2_ports.h"
 
@@ -88,16 +90,41 @@ const char* kPrefixes =
     "@prefix doap: <http://usefulinc.com/ns/doap#> .\n"
     "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
     "@prefix pprops: <http://lv2plug.in/ns/ext/port-props#> .\n"
+    "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
     "@prefix rdf: <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
     "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
     "@prefix ui: <http://lv2plug.in/ns/extensions/ui#> .\n"
     "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n\n";
+
+std::string PresetUri(const NamedPreset& preset) { return std::string(kPluginUri) + "#preset-" + preset.name; }
 
 std::string Manifest() {
   std::ostringstream out;
   out << kPrefixes << "<" << kPluginUri << ">\n  a lv2:Plugin ;\n  lv2:binary <" << kDspBinary
       << "> ;\n  rdfs:seeAlso <corvane.ttl> .\n\n"
       << "<" << kUiUri << ">\n  a ui:X11UI ;\n  ui:binary <" << kUiBinary << "> ;\n  rdfs:seeAlso <corvane.ttl> .\n";
+  for (const NamedPreset& preset : kNamedPresets) {
+    out << "\n<" << PresetUri(preset) << ">\n  a pset:Preset ;\n  lv2:appliesTo <" << kPluginUri
+        << "> ;\n  rdfs:seeAlso <presets.ttl> .\n";
+  }
+  return out.str();
+}
+
+// Every named preset with the port value of each of the sixteen controls.
+std::string Presets() {
+  std::ostringstream out;
+  out << kPrefixes;
+  for (const NamedPreset& preset : kNamedPresets) {
+    out << "<" << PresetUri(preset) << ">\n  a pset:Preset ;\n  lv2:appliesTo <" << kPluginUri << "> ;\n"
+        << "  rdfs:label \"" << preset.name << "\" ;\n  rdfs:comment \"" << preset.description << "\" ;\n  lv2:port";
+    const char* separator = " ";
+    for (const ParameterInfo& p : kParameters) {
+      out << separator << "[\n    lv2:symbol \"" << p.port.symbol << "\" ;\n    pset:value "
+          << Number(PortValueFromRaw(p, preset.values[static_cast<std::size_t>(p.index)])) << "\n  ]";
+      separator = " , ";
+    }
+    out << " .\n\n";
+  }
   return out.str();
 }
 
@@ -139,7 +166,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string dir = argv[1];
-  if (!Write(dir + "/manifest.ttl", Manifest()) || !Write(dir + "/corvane.ttl", Description())) {
+  if (!Write(dir + "/manifest.ttl", Manifest()) || !Write(dir + "/corvane.ttl", Description()) ||
+      !Write(dir + "/presets.ttl", Presets())) {
     std::fprintf(stderr, "corvane-lv2-ttl: cannot write into %s\n", dir.c_str());
     return 1;
   }

@@ -27,8 +27,13 @@
  *   window (a non-zero parentWindow: on Linux an X11 window id) runs its
  *   own event thread with its own display connection, on which its
  *   controls live; the calls hand their work to it, and DelphiDestroyEditor
- *   stops and joins that thread before it returns. A headless editor's
- *   window thread is the thread that created it: call its
+ *   stops and joins that thread before it returns. On Windows the native
+ *   window (a child of the HWND given) lives on the shell's message loop
+ *   instead: the thread that created it owns it and runs its controls;
+ *   work handed over from other threads is posted to that window and runs
+ *   when the thread dispatches messages, and DelphiDestroyEditor destroys
+ *   the window on that thread (called elsewhere, it waits for it). A
+ *   headless editor's window thread is the thread that created it: call its
  *   CorvaneHeadlessEditor functions, DelphiConnectEditor,
  *   DelphiDestroyEditor, and DelphiFreeEffect of an effect it is still
  *   connected to, there (from elsewhere they wait for that thread); work
@@ -51,7 +56,9 @@
 #if defined(_WIN32)
 #  define CORVANE_CALL __stdcall
 #  if defined(CORVANE_BUILDING_LIBRARY)
-#    define CORVANE_EXPORT __declspec(dllexport)
+/* The DLL's .def file exports the plain names; dllexport would add the
+ * decorated ones (DelphiSetParameter@12) beside them. */
+#    define CORVANE_EXPORT
 #  else
 #    define CORVANE_EXPORT __declspec(dllimport)
 #  endif
@@ -106,8 +113,8 @@ CORVANE_EXPORT int32_t CORVANE_CALL DelphiStopTransform(CorvaneEffect effect);
  * of this record, valid until DelphiDestroyEditor. A shell or a test shows
  * and drives it through these functions, on the editor's thread. A non-zero
  * parentWindow asks for a native child window of that window (on Linux an
- * X11 window id; the handle written is the child's window id); a parent
- * that is not a window, a display that cannot be opened, or a build
+ * X11 window id, on Windows an HWND; the handle written is the child's); a
+ * parent that is not a window, a display that cannot be opened, or a build
  * without a window backend is refused (non-zero result, nothing
  * written). */
 typedef struct CorvaneHeadlessEditor CorvaneHeadlessEditor;

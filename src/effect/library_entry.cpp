@@ -1,6 +1,7 @@
 // Load and unload of the shared library: the floating-point mask, then the
 // registration of the one effect with its editor and the window backend
-// for shells' native windows (X11); at unload the registration is released.
+// for shells' native windows (X11, or Win32 on Windows); at unload the
+// registration is released.
 //
 // Teardown order: a measured editor waiting in the cache must be destroyed
 // before the statics it uses (the face plate, the fonts), and the runtime
@@ -10,19 +11,35 @@
 // the measured one: hooks run in reverse order of registration, at exit and
 // when the library is closed, so this one runs before the destructors of
 // every static the editor's construction made.
+//
+// Windows: load and unload run inside the loader's notifications (under its
+// lock), where no window may be destroyed. The measured editor never has a
+// window while it waits in the cache: it is made without one, and the one
+// call that gives it a window (DelphiCreateEditor) hands it out, after
+// which the cache never destroys it. So destroying it at unload frees
+// memory only. Load only stores the window backend's factory; the screen's
+// resolution is read when an editor is made.
 #include <cstdlib>
 
 #include "editor/corvane_edit_form.h"
 #include "effect/corvane.h"
 #include "host/registration.h"
 #include "platform/fp_mask.h"
+#if defined(_WIN32)
+#include "platform/ui/win32_window.h"
+#else
 #include "platform/ui/x11_window.h"
+#endif
 
 namespace {
 
 extern "C" void DestroyMeasuredEditorAtExit() { corvane::DestroyMeasuredEditor(); }
 
 corvane::TEditorWindow* CreateCorvaneEditor() {
+#if defined(_WIN32)
+  // The face rule of the editor's fonts reads the real resolution.
+  corvane::platform::ReadScreenPixelsPerInch();
+#endif
   corvane::TEditorWindow* editor = corvane::editor::TCorvaneEditForm::Create();
   // Only an editor made before the first measurement can become the
   // measured one; later ones belong to the shell. In a shared object the
@@ -34,7 +51,11 @@ corvane::TEditorWindow* CreateCorvaneEditor() {
 __attribute__((constructor)) void CorvaneLibraryLoad() {
   corvane::platform::ApplyFloatingPointMask();
   corvane::RegisterCorvaneEffect(&CreateCorvaneEditor);
+#if defined(_WIN32)
+  corvane::platform::InstallWin32WindowBackend();
+#else
   corvane::platform::InstallX11WindowBackend();
+#endif
 }
 
 __attribute__((destructor)) void CorvaneLibraryUnload() {

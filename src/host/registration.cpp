@@ -4,6 +4,9 @@
 #include <utility>
 
 #include "platform/diagnostics.h"
+#if defined(_WIN32)
+#include "platform/fatal_message.h"
+#endif
 
 namespace corvane {
 namespace {
@@ -41,8 +44,12 @@ bool EffectRegistered() { return gRegistered; }
 
 bool CheckRegistered() {
   if (gRegistered) return true;
+#if defined(_WIN32)
+  platform::ShowMessageAndExit(kNotRegisteredMessage, 1);
+#else
   platform::ReportDiagnostic(kNotRegisteredMessage);
   return false;
+#endif
 }
 
 void DestroyMeasuredEditor() {

@@ -40,9 +40,11 @@ void RegisterEffect(const char* name, const char* description, const char* helpF
 const TEffectRegistration& EffectRegistration();
 bool EffectRegistered();
 
-// The registration check of the exports: true when registered; otherwise
-// reports kNotRegisteredMessage to the diagnostic sink and returns false.
-// It never ends the process and never shows a window.
+// The registration check of the exports: true when registered. Otherwise,
+// on Windows, kNotRegisteredMessage in a modal message box, then the
+// process ends with exit code 1; elsewhere the message goes to the
+// diagnostic sink and the result is false (the process goes on, and no
+// window is shown).
 bool CheckRegistered();
 
 // Destroys a measured editor that was never handed out and empties the

@@ -55,6 +55,39 @@ float LibraryAtanPlus(double t, double shift) {
   return ::testing::AssertionFailure() << got << " instead of " << want;
 }
 
+#if defined(__MINGW32__)
+// MinGW's cos and sin run on the x87's fcos and fsin, whose reduction keeps
+// 66 bits of pi: for phases of many periods they stray from the correctly
+// rounded values (which the approximations are built to give) by up to
+// 1e-11. The reference here reduces the phase in extended precision, with
+// pi/2 in three parts (q times the first two is exact for |q| < 2^17), and
+// takes the x87 functions on the remainder, within pi/4, where they are
+// exact far below the bound.
+long double ReducedPhase(double phi, long& quadrant) {
+  constexpr long double kPart1 = 0x1921fb54442dp-44L;
+  constexpr long double kPart2 = 0x611a62633145p-94L;
+  constexpr long double kPart3 = 0x301b839a252049c1p-156L;
+  const long double q = std::nearbyint(static_cast<long double>(phi) / (kPart1 + kPart2));
+  quadrant = static_cast<long>(q) & 3;
+  return ((static_cast<long double>(phi) - q * kPart1) - q * kPart2) - q * kPart3;
+}
+double ReferenceCos(double phi) {
+  long quadrant = 0;
+  const long double r = ReducedPhase(phi, quadrant);
+  const long double v[4] = {cosl(r), -sinl(r), -cosl(r), sinl(r)};
+  return static_cast<double>(v[quadrant]);
+}
+double ReferenceSin(double phi) {
+  long quadrant = 0;
+  const long double r = ReducedPhase(phi, quadrant);
+  const long double v[4] = {sinl(r), cosl(r), -sinl(r), -cosl(r)};
+  return static_cast<double>(v[quadrant]);
+}
+#else
+double ReferenceCos(double phi) { return std::cos(phi); }
+double ReferenceSin(double phi) { return std::sin(phi); }
+#endif
+
 }  // namespace
 
 TEST(RoundedMath, ArctangentApproximationStaysWellWithinItsMargin) {
@@ -86,8 +119,8 @@ TEST(RoundedMath, CosineAndSineApproximationsStayWellWithinTheirMargin) {
   rounded_math_detail::ApproxCosSin(phi.data(), c.data(), s.data(), static_cast<std::int32_t>(phi.size()));
   double worstCos = 0.0, worstSin = 0.0;
   for (std::size_t i = 0; i < phi.size(); ++i) {
-    worstCos = std::max(worstCos, RelativeError(c[i], std::cos(phi[i])));
-    worstSin = std::max(worstSin, RelativeError(s[i], std::sin(phi[i])));
+    worstCos = std::max(worstCos, RelativeError(c[i], ReferenceCos(phi[i])));
+    worstSin = std::max(worstSin, RelativeError(s[i], ReferenceSin(phi[i])));
   }
   EXPECT_LT(worstCos, kBound);
   EXPECT_LT(worstSin, kBound);

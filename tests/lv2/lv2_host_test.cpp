@@ -1,5 +1,6 @@
 // A plug-in host of our own, through lilv: the bundle as the build made
-// it, its description against the parameter table, the audio against
+// it, its description against the parameter table and its presets against
+// the named presets' table, the audio against
 // `corvane process` in the same drive mode, host blocks of any size, and a
 // run() that allocates nothing from its first call.
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "cli/cli_harness.h"
+#include "effect/named_presets.h"
 #include "effect/parameters.h"
 #include "effect/stream_timing.h"
 #include "realtime/allocation_counter.h"
@@ -166,6 +168,58 @@ TEST(Lv2Plugin, TheDescriptionComesFromTheParameterTable) {
     lilv_nodes_free(units);
   }
   lilv_node_free(unitPredicate);
+}
+
+// Hosts list the named presets under their names, and each sets every
+// control to the value of the presets' table.
+TEST(Lv2Plugin, TheNamedPresetsAreThePluginsPresets) {
+  ASSERT_NE(TheWorld().plugin(), nullptr);
+  LilvWorld* world = TheWorld().world();
+  LilvNode* presetClass = lilv_new_uri(world, "http://lv2plug.in/ns/ext/presets#Preset");
+  LilvNode* label = lilv_new_uri(world, "http://www.w3.org/2000/01/rdf-schema#label");
+  LilvNode* port = lilv_new_uri(world, "http://lv2plug.in/ns/lv2core#port");
+  LilvNode* symbol = lilv_new_uri(world, "http://lv2plug.in/ns/lv2core#symbol");
+  LilvNode* value = lilv_new_uri(world, "http://lv2plug.in/ns/ext/presets#value");
+  LilvNodes* presets = lilv_plugin_get_related(TheWorld().plugin(), presetClass);
+  ASSERT_NE(presets, nullptr);
+  EXPECT_EQ(lilv_nodes_size(presets), kNamedPresets.size());
+  std::size_t found = 0;
+  LILV_FOREACH(nodes, i, presets) {
+    const LilvNode* preset = lilv_nodes_get(presets, i);
+    lilv_world_load_resource(world, preset);
+    LilvNodes* labels = lilv_world_find_nodes(world, preset, label, nullptr);
+    ASSERT_NE(labels, nullptr);
+    const std::string name = NodeText(lilv_nodes_get_first(labels));
+    lilv_nodes_free(labels);
+    SCOPED_TRACE(name);
+    const NamedPreset* table = FindNamedPreset(name);
+    ASSERT_NE(table, nullptr);
+    ++found;
+    LilvNodes* ports = lilv_world_find_nodes(world, preset, port, nullptr);
+    ASSERT_NE(ports, nullptr);
+    EXPECT_EQ(lilv_nodes_size(ports), static_cast<unsigned>(kParameterCount));
+    LILV_FOREACH(nodes, j, ports) {
+      const LilvNode* entry = lilv_nodes_get(ports, j);
+      LilvNode* sym = lilv_world_get(world, entry, symbol, nullptr);
+      LilvNode* val = lilv_world_get(world, entry, value, nullptr);
+      ASSERT_NE(sym, nullptr);
+      ASSERT_NE(val, nullptr);
+      const ParameterInfo* p = nullptr;
+      for (const ParameterInfo& q : kParameters) {
+        if (NodeText(sym) == q.port.symbol) p = &q;
+      }
+      ASSERT_NE(p, nullptr) << NodeText(sym);
+      EXPECT_NEAR(RawFromPortValue(*p, lilv_node_as_float(val)), table->values[static_cast<std::size_t>(p->index)],
+                  1e-5)
+          << p->name;
+      lilv_node_free(sym);
+      lilv_node_free(val);
+    }
+    lilv_nodes_free(ports);
+  }
+  EXPECT_EQ(found, kNamedPresets.size());
+  lilv_nodes_free(presets);
+  for (LilvNode* n : {presetClass, label, port, symbol, value}) lilv_node_free(n);
 }
 
 TEST(Lv2Plugin, RatesTheEffectCannotTakeFailInstantiation) {

@@ -12,56 +12,10 @@
 #include <vector>
 
 #include "platform/float_convert.h"
+#include "platform/ui/utf8_text.h"
 
 namespace corvane::platform {
 namespace {
-
-std::vector<char32_t> DecodeUtf8(std::string_view s) {
-  std::vector<char32_t> out;
-  std::size_t i = 0;
-  while (i < s.size()) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    int extra = 0;
-    char32_t cp = 0;
-    if (b < 0x80) {
-      cp = b;
-    } else if ((b & 0xE0) == 0xC0) {
-      cp = b & 0x1F;
-      extra = 1;
-    } else if ((b & 0xF0) == 0xE0) {
-      cp = b & 0x0F;
-      extra = 2;
-    } else if ((b & 0xF8) == 0xF0) {
-      cp = b & 0x07;
-      extra = 3;
-    } else {
-      out.push_back(0xFFFD);  // a stray continuation or invalid lead byte
-      ++i;
-      continue;
-    }
-    if (i + static_cast<std::size_t>(extra) >= s.size()) {
-      out.push_back(0xFFFD);  // truncated sequence
-      break;
-    }
-    bool ok = true;
-    for (int k = 1; k <= extra; ++k) {
-      const auto c = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
-      if ((c & 0xC0) != 0x80) {
-        ok = false;
-        break;
-      }
-      cp = (cp << 6) | (c & 0x3F);
-    }
-    if (!ok) {
-      out.push_back(0xFFFD);
-      ++i;
-      continue;
-    }
-    out.push_back(cp);
-    i += static_cast<std::size_t>(extra) + 1;
-  }
-  return out;
-}
 
 // One FreeType library and one face per resolved file, for the life of the
 // process, behind one lock.
@@ -199,8 +153,6 @@ std::string FontFileFor(const std::string& name, bool bold) {
   FcPatternDestroy(pattern);
   return file;
 }
-
-int CodePointCount(std::string_view text) { return static_cast<int>(DecodeUtf8(text).size()); }
 
 TTextExtent MeasureText(const TFont& font, std::string_view text) {
   FaceCache& cache = FaceCache::Instance();

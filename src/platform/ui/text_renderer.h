@@ -7,6 +7,10 @@
 // Linux system carries, is drawn with Liberation Sans as well: of the faces
 // the build installs it comes closest to the caption widths the editor was
 // laid out for. Other names go to fontconfig as they are.
+//
+// The Windows build implements the same functions with GDI instead
+// (text_renderer_gdi.cpp): the face names go to GDI as they are, and
+// FontFileFor names the face GDI chose.
 #pragma once
 
 #include <functional>

@@ -1,0 +1,27 @@
+// The named presets: starting points that users pick by name (`corvane
+// process --preset karaoke`), each a name, a one-line description and the
+// sixteen raw values in parameter-table order. The effect's own defaults
+// are not changed by them; "default" repeats them under a name. Other
+// programs (the plug-in bundles, the tools) read the same table. Any
+// thread: it is constant.
+#pragma once
+
+#include <array>
+#include <string_view>
+
+#include "effect/parameters.h"
+
+namespace corvane {
+
+struct NamedPreset {
+  const char* name;         // lower case, words joined by '-'
+  const char* description;  // one line
+  std::array<float, kParameterCount> values;  // raw 0..1, indexed by ParamIndex
+};
+
+extern const std::array<NamedPreset, 4> kNamedPresets;
+
+// Looks a preset up by its name (exact, case-sensitive); null if unknown.
+const NamedPreset* FindNamedPreset(std::string_view name);
+
+}  // namespace corvane
