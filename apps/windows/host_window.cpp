@@ -29,19 +29,19 @@ int TPicture::DifferingIn(const TPicture& other, int left, int top, int right, i
 }
 
 THostWindow::THostWindow(int width, int height) {
-  WNDCLASSEXW spec{};
-  spec.cbSize = sizeof spec;
-  spec.lpfnWndProc = &PageProcedure;
-  spec.hInstance = GetModuleHandleW(nullptr);
-  spec.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-  spec.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  spec.lpszClassName = kClassName;
-  RegisterClassExW(&spec);  // already there from an earlier window: fine
+  WNDCLASSEXW windowClass{};
+  windowClass.cbSize = sizeof windowClass;
+  windowClass.lpfnWndProc = &PageProcedure;
+  windowClass.hInstance = GetModuleHandleW(nullptr);
+  windowClass.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+  windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  windowClass.lpszClassName = kClassName;
+  RegisterClassExW(&windowClass);  // already there from an earlier window: fine
   const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
   RECT frame{0, 0, width, height};
   AdjustWindowRect(&frame, style, FALSE);
   HWND window = CreateWindowExW(0, kClassName, L"Corvane host", style, 40, 40, frame.right - frame.left,
-                                frame.bottom - frame.top, nullptr, nullptr, spec.hInstance, nullptr);
+                                frame.bottom - frame.top, nullptr, nullptr, windowClass.hInstance, nullptr);
   if (window == nullptr) return;
   ShowWindow(window, SW_SHOW);
   UpdateWindow(window);

@@ -214,6 +214,26 @@ std::string ReadText(const std::string& path) {
   return text.str();
 }
 
+std::string Pcm16StereoWavHeader(std::uint32_t frames) {
+  auto le = [](std::string& s, std::uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) s.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
+  };
+  const std::uint32_t dataBytes = frames * 4;
+  std::string header = "RIFF";
+  le(header, 36 + dataBytes, 4);
+  header += "WAVEfmt ";
+  le(header, 16, 4);
+  le(header, 1, 2);
+  le(header, 2, 2);
+  le(header, 44100, 4);
+  le(header, 44100 * 4, 4);
+  le(header, 4, 2);
+  le(header, 16, 2);
+  header += "data";
+  le(header, dataBytes, 4);
+  return header;
+}
+
 void WriteText(const std::string& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary);
   out << text;

@@ -66,6 +66,9 @@ void WriteAudio(const std::string& path, const Audio& audio, int format);
 Audio ReadAudio(const std::string& path);
 // 16-bit files sample for sample.
 std::vector<std::int16_t> ReadPcm16(const std::string& path);
+// The 44-byte header of a 16-bit stereo WAV file at 44.1 kHz that claims
+// `frames` frames, for a stream that is cut short or stalls after it.
+std::string Pcm16StereoWavHeader(std::uint32_t frames);
 
 // Deterministic test signals, interleaved stereo unless said otherwise.
 Audio Noise(int sampleRate, std::int64_t frames, int channels, float amplitude, unsigned seed);

@@ -281,23 +281,7 @@ TEST(NoPartialFile, InterruptLeavesNoOutput) {
   std::signal(SIGPIPE, SIG_IGN);
   const int fd = ::open(fifo.c_str(), O_WRONLY);
   ASSERT_GE(fd, 0);
-  auto le = [](std::string& s, std::uint32_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) s.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
-  };
-  const std::uint32_t dataBytes = 441000 * 4;
-  std::string header = "RIFF";
-  le(header, 36 + dataBytes, 4);
-  header += "WAVEfmt ";
-  le(header, 16, 4);
-  le(header, 1, 2);
-  le(header, 2, 2);
-  le(header, 44100, 4);
-  le(header, 44100 * 4, 4);
-  le(header, 4, 2);
-  le(header, 16, 2);
-  header += "data";
-  le(header, dataBytes, 4);
-  std::string data = header + std::string(22050 * 4, '\x01');
+  std::string data = Pcm16StereoWavHeader(441000) + std::string(22050 * 4, '\x01');
   ASSERT_EQ(::write(fd, data.data(), data.size()), static_cast<ssize_t>(data.size()));
 
   // Wait for the temporary output to appear, then interrupt.

@@ -178,25 +178,7 @@ bool HasTemporary(const ScratchDir& dir) {
 }
 
 // A 16-bit stereo WAV header for 10 s of audio and the first 0.2 s of it.
-std::string StalledWavStart() {
-  auto le = [](std::string& s, std::uint32_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) s.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
-  };
-  const std::uint32_t dataBytes = 441000 * 4;
-  std::string header = "RIFF";
-  le(header, 36 + dataBytes, 4);
-  header += "WAVEfmt ";
-  le(header, 16, 4);
-  le(header, 1, 2);
-  le(header, 2, 2);
-  le(header, 44100, 4);
-  le(header, 44100 * 4, 4);
-  le(header, 4, 2);
-  le(header, 16, 2);
-  header += "data";
-  le(header, dataBytes, 4);
-  return header + std::string(8820 * 4, '\x01');
-}
+std::string StalledWavStart() { return Pcm16StereoWavHeader(441000) + std::string(8820 * 4, '\x01'); }
 
 struct SignalCase {
   const char* name;

@@ -22,8 +22,8 @@ cat >"$work/stand-in" <<'STUB'
 cat >>"$SLICES"
 STUB
 chmod +x "$work/stand-in"
-for spec in "0 1 1" "0 1 3" "1 1 4" "0 2 4" "0 1 7" "3 1 12"; do
-  read -r min step count <<<"$spec"
+for array in "0 1 1" "0 1 3" "1 1 4" "0 2 4" "0 1 7" "3 1 12"; do
+  read -r min step count <<<"$array"
   export SLICES="$work/slices-$min-$step-$count"
   : >"$SLICES"
   for ((k = 0; k < count; k++)); do

@@ -86,14 +86,14 @@ class Win32Window : public ::testing::Test {
   // One top-level window for the suite (wine takes seconds to take one
   // down without a window manager); each test's parent is a child of it.
   static void SetUpTestSuite() {
-    WNDCLASSEXW spec{};
-    spec.cbSize = sizeof spec;
-    spec.lpfnWndProc = &ParentProcedure;
-    spec.hInstance = GetModuleHandleW(nullptr);
-    spec.lpszClassName = L"CorvaneTestParent";
-    RegisterClassExW(&spec);
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = &ParentProcedure;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = L"CorvaneTestParent";
+    RegisterClassExW(&windowClass);
     topLevel_ = CreateWindowExW(0, L"CorvaneTestParent", L"shell", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 50, 50,
-                                320, 270, nullptr, nullptr, spec.hInstance, nullptr);
+                                320, 270, nullptr, nullptr, windowClass.hInstance, nullptr);
   }
   static void TearDownTestSuite() {
     if (topLevel_ != nullptr) DestroyWindow(topLevel_);

@@ -33,18 +33,18 @@ std::wstring Wide(std::string_view text) {
 class TGdiFont {
  public:
   explicit TGdiFont(const TFont& font) {
-    LOGFONTW spec{};
-    spec.lfHeight = font.height != 0 ? font.height : -RoundToInt(8.0 * ScreenPixelsPerInch() / 72.0);
-    spec.lfWeight = font.bold ? FW_BOLD : FW_NORMAL;
-    spec.lfCharSet = DEFAULT_CHARSET;
-    spec.lfOutPrecision = OUT_DEFAULT_PRECIS;
-    spec.lfClipPrecision = CLIP_DEFAULT_PRECIS;
-    spec.lfQuality = NONANTIALIASED_QUALITY;
-    spec.lfPitchAndFamily = DEFAULT_PITCH | FF_DONTCARE;
+    LOGFONTW logFont{};
+    logFont.lfHeight = font.height != 0 ? font.height : -RoundToInt(8.0 * ScreenPixelsPerInch() / 72.0);
+    logFont.lfWeight = font.bold ? FW_BOLD : FW_NORMAL;
+    logFont.lfCharSet = DEFAULT_CHARSET;
+    logFont.lfOutPrecision = OUT_DEFAULT_PRECIS;
+    logFont.lfClipPrecision = CLIP_DEFAULT_PRECIS;
+    logFont.lfQuality = NONANTIALIASED_QUALITY;
+    logFont.lfPitchAndFamily = DEFAULT_PITCH | FF_DONTCARE;
     const std::wstring face = Wide(font.name);
-    std::wcsncpy(spec.lfFaceName, face.c_str(), LF_FACESIZE - 1);
+    std::wcsncpy(logFont.lfFaceName, face.c_str(), LF_FACESIZE - 1);
     dc_ = CreateCompatibleDC(nullptr);
-    font_ = CreateFontIndirectW(&spec);
+    font_ = CreateFontIndirectW(&logFont);
     if (dc_ != nullptr && font_ != nullptr) previous_ = SelectObject(dc_, font_);
   }
   ~TGdiFont() {

@@ -49,17 +49,17 @@ class TWindowClass {
   static bool Acquire() {
     const std::lock_guard<std::mutex> hold(Lock());
     if (Count() == 0) {
-      WNDCLASSEXW spec{};
-      spec.cbSize = sizeof spec;
-      spec.lpfnWndProc = &WindowProcedure;
-      spec.hInstance = ThisModule();
-      spec.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-      spec.lpszClassName = kClassName;
-      if (RegisterClassExW(&spec) == 0) {
+      WNDCLASSEXW windowClass{};
+      windowClass.cbSize = sizeof windowClass;
+      windowClass.lpfnWndProc = &WindowProcedure;
+      windowClass.hInstance = ThisModule();
+      windowClass.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+      windowClass.lpszClassName = kClassName;
+      if (RegisterClassExW(&windowClass) == 0) {
         // Left behind by an earlier copy of this module: take it over.
         if (GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return false;
-        UnregisterClassW(kClassName, spec.hInstance);
-        if (RegisterClassExW(&spec) == 0) return false;
+        UnregisterClassW(kClassName, windowClass.hInstance);
+        if (RegisterClassExW(&windowClass) == 0) return false;
       }
     }
     ++Count();
