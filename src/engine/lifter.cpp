@@ -72,6 +72,11 @@ bool AddNode(float* aEnvelope, std::int32_t aN, std::int64_t aCentre, float aAmp
 
 namespace {
 
+// Log magnitudes up to this go straight through exp into floats (e^80 is
+// about 5.5e34, far inside the float range, and its square inside a
+// double's); larger ones are first brought down to the bound.
+constexpr float kLargestPlainLogMagnitude = 80.0f;
+
 // The emphasis ramp: bins lowBin..highEnd are raised by a factor rising
 // linearly from 1 to 6 before the logarithm and lowered by the same factor
 // on the way back, so that the upper harmonics weigh more in the cepstrum.
@@ -137,9 +142,16 @@ void ArcTan2Block(const float* y, const float* x, float* out, std::int32_t count
   }
 }
 
+// How much a bin counts in the energy of a real frame: the DC and Nyquist
+// bins once, every other bin also for its mirror image.
+double BinWeight(std::int32_t i, std::int32_t n) { return i == 0 || i == n / 2 ? 1.0 : 2.0; }
+
 // Spectrum (unpacked) to cepstrum, scaled by n / 2, in the same n floats:
-// per bin RectToLogPolar of the emphasised value.
-void ToCepstrum(float* x, std::int32_t n, const EmphasisRamp& ramp) {
+// per bin RectToLogPolar of the emphasised value. Returns the energy of the
+// spectrum the lifter works on (the silence floor included, the emphasis
+// not).
+double ToCepstrum(float* x, std::int32_t n, const EmphasisRamp& ramp) {
+  double energy = 0.0;
   for (std::int32_t first = 0; first <= n / 2; first += kBlock) {
     const std::int32_t count = std::min(kBlock, n / 2 + 1 - first);
     float re[kBlock];
@@ -150,15 +162,18 @@ void ToCepstrum(float* x, std::int32_t n, const EmphasisRamp& ramp) {
       const std::int32_t i = first + b;
       re[b] = x[2 * i];
       im[b] = x[2 * i + 1];
+      double emphasis = 1.0;
       if (ramp.Covers(i)) {
         const float e = ramp.Factor(i);
         re[b] *= e;
         im[b] *= e;
+        emphasis = e;
       }
       power[b] = re[b] * re[b] + im[b] * im[b];
       if (static_cast<double>(power[b]) < 1e-9) {
         power[b] = static_cast<float>((platform::RandomReal() + 1.0) * 1e-9 / 2.0);
       }
+      energy += BinWeight(i, n) * static_cast<double>(power[b]) / (emphasis * emphasis);
     }
     ArcTan2Block(im, re, phase, count);
     for (std::int32_t b = 0; b < count; ++b) {
@@ -170,17 +185,46 @@ void ToCepstrum(float* x, std::int32_t n, const EmphasisRamp& ramp) {
   // The Nyquist log magnitude takes the DC bin's phase slot.
   PackNyquist(x, n);
   RealFFT(x, n / 2, -1);
+  return energy;
 }
 
-// Cepstrum scaled by n / 2 back to the unpacked spectrum: per bin
-// LogPolarToRect, then the emphasis taken off.
-void FromCepstrum(float* c, std::int32_t n, const EmphasisRamp& ramp) {
+// Cepstrum scaled by n / 2 back to (log magnitude, phase) per bin, unpacked.
+void ToLogPolar(float* c, std::int32_t n) {
   // n / 2 is a power of two: dividing by it and multiplying by its exact
   // reciprocal round the same real number, so they give the same float.
   const float reciprocal = 1.0f / static_cast<float>(n / 2);
   for (std::int32_t i = 0; i < n; ++i) c[i] *= reciprocal;
   RealFFT(c, n / 2, +1);
   UnpackNyquist(c, n);
+}
+
+// The largest log magnitude of an unpacked log-polar spectrum.
+float LargestLogMagnitude(const float* c, std::int32_t n) {
+  float largest = -HUGE_VALF;
+  for (std::int32_t i = 0; i <= n / 2; ++i) largest = std::max(largest, c[2 * i]);
+  return largest;
+}
+
+// The natural logarithm of the energy a log-polar spectrum stands for, the
+// emphasis taken off, computed without overflow whatever the magnitudes.
+double LogEnergy(const float* c, std::int32_t n, const EmphasisRamp& ramp) {
+  const auto logPower = [&](std::int32_t i) {
+    const double emphasis = ramp.Covers(i) ? static_cast<double>(ramp.Factor(i)) : 1.0;
+    return 2.0 * static_cast<double>(c[2 * i]) - 2.0 * std::log(emphasis) + std::log(BinWeight(i, n));
+  };
+  double largest = -HUGE_VAL;
+  for (std::int32_t i = 0; i <= n / 2; ++i) largest = std::max(largest, logPower(i));
+  if (!std::isfinite(largest)) return largest;
+  double sum = 0.0;
+  for (std::int32_t i = 0; i <= n / 2; ++i) sum += std::exp(logPower(i) - largest);
+  return largest + std::log(sum);
+}
+
+// (log magnitude, phase) back to the unpacked spectrum: per bin
+// LogPolarToRect of the log magnitude plus `shift`, then the emphasis taken
+// off. Returns the energy of the spectrum made.
+double FromLogPolar(float* c, std::int32_t n, const EmphasisRamp& ramp, float shift) {
+  double energy = 0.0;
   for (std::int32_t first = 0; first <= n / 2; first += kBlock) {
     const std::int32_t count = std::min(kBlock, n / 2 + 1 - first);
     float logMagnitude[kBlock];
@@ -190,7 +234,7 @@ void FromCepstrum(float* c, std::int32_t n, const EmphasisRamp& ramp) {
     float im[kBlock];
     for (std::int32_t b = 0; b < count; ++b) {
       const std::int32_t i = first + b;
-      logMagnitude[b] = c[2 * i];
+      logMagnitude[b] = c[2 * i] + shift;
       phase[b] = c[2 * i + 1];
     }
     for (std::int32_t b = 0; b < count; ++b) {
@@ -206,8 +250,10 @@ void FromCepstrum(float* c, std::int32_t n, const EmphasisRamp& ramp) {
       }
       c[2 * i] = re[b];
       c[2 * i + 1] = im[b];
+      energy += BinWeight(i, n) * (static_cast<double>(re[b]) * re[b] + static_cast<double>(im[b]) * im[b]);
     }
   }
+  return energy;
 }
 
 // The strongest period common to both cepstra between the periods of the
@@ -239,8 +285,10 @@ std::int32_t ApplyLifter(float* left, float* right, std::int32_t n, float fs,
   const float high = settings.trackHighHz;
   const EmphasisRamp ramp(n, fs, low, high);
 
-  ToCepstrum(left, n, ramp);
-  ToCepstrum(right, n, ramp);
+  // Left before right: the silence floor draws from the process-wide
+  // generator in this order.
+  const double leftBefore = ToCepstrum(left, n, ramp);
+  const double before = leftBefore + ToCepstrum(right, n, ramp);
 
   const std::int32_t p = FindPeak(left, right, n, fs, low, high);
   // An envelope shorter than the frame (the switch changed while the frame
@@ -260,8 +308,30 @@ std::int32_t ApplyLifter(float* left, float* right, std::int32_t n, float fs,
     }
   }
 
-  FromCepstrum(left, n, ramp);
-  FromCepstrum(right, n, ramp);
+  ToLogPolar(left, n);
+  ToLogPolar(right, n);
+  // The bound on what the nodes add: the frame may come out at most
+  // kLifterEnergyBound times as energetic as it went in. Magnitudes that
+  // would not even fit a float are first brought down in the log domain, by
+  // the shift that gives exactly the bound.
+  const double allowed = kLifterEnergyBound * before;
+  float shift = 0.0f;
+  if (std::max(LargestLogMagnitude(left, n), LargestLogMagnitude(right, n)) > kLargestPlainLogMagnitude) {
+    const double a = LogEnergy(left, n, ramp);
+    const double b = LogEnergy(right, n, ramp);
+    const double logAfter = std::max(a, b) + std::log1p(std::exp(-std::fabs(a - b)));
+    const double excess = logAfter - std::log(allowed);
+    if (excess > 0.0) shift = static_cast<float>(-excess / 2.0);
+  }
+  const double leftAfter = FromLogPolar(left, n, ramp, shift);
+  const double after = leftAfter + FromLogPolar(right, n, ramp, shift);
+  if (after > allowed) {
+    const float scale = static_cast<float>(std::sqrt(allowed / after));
+    for (std::int32_t i = 0; i < n + 2; ++i) {
+      left[i] *= scale;
+      right[i] *= scale;
+    }
+  }
   return p;
 }
 

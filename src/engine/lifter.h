@@ -32,13 +32,26 @@ void LogPolarToRect(float aLogMagnitude, float aPhase, float& aRe, float& aIm);
 bool AddNode(float* aEnvelope, std::int32_t aN, std::int64_t aCentre, float aAmplitude,
              std::int64_t aWidth);
 
+// The bound on what the nodes add: a frame leaves the lifter with at most
+// this many times the energy it came in with, 30 dB (the energy of its two
+// channels together, the silence floor counted as input). A frame that
+// would come out above it is scaled down to it as a whole, both channels
+// alike, so that the shape the nodes gave its spectrum and the balance
+// between the channels, which the centre stage reads, are kept. Within the
+// knobs' ranges the nodes could otherwise raise a frame by 400 dB (Isolate,
+// node width 1, levels 9). The defaults raise frames of songs by 24 dB at
+// most (Isolate) and the named presets by 5 dB, so the bound leaves them
+// alone and holds back only higher and wider nodes.
+inline constexpr double kLifterEnergyBound = 1000.0;
+
 // What ApplyLifter returns when no pitch period was found in the frame.
 inline constexpr std::int32_t kNoPitchPeriod = -1;
 
 // The lifter stage. `left` and `right` are unpacked spectra of a frame of
 // length n (a power of two, at least 4; n + 2 floats each, bin i at 2i and
 // 2i + 1); both are modified in place and left unpacked, with the phases of
-// the DC and Nyquist bins set to 0. fs is the sample rate in Hz. `envelope`
+// the DC and Nyquist bins set to 0, and their energy raised by
+// kLifterEnergyBound at most. fs is the sample rate in Hz. `envelope`
 // is the caller's scratch for the liftering envelope and must hold at least
 // n floats, or the nodes are skipped for this frame. Returns the pitch
 // period found, in samples (whether or not the nodes could be applied), or

@@ -14,6 +14,7 @@
 #include "effect/corvane.h"
 #include "effect/parameters.h"
 #include "engine/fft.h"
+#include "engine/lifter.h"
 #include "support/wave_format.h"
 
 using namespace corvane;
@@ -109,5 +110,65 @@ TEST(LifterTransform, ACentredToneInTheTrackedRangeHasItsCombLiftered) {
     } else {
       EXPECT_LT(after, 0.7) << "the harmonics lose most of their share";
     }
+  }
+}
+
+// No setting within the knobs' ranges drives the output far beyond the
+// input: the lifter's nodes raise a frame's energy by kLifterEnergyBound at
+// most, so a tone at -3 dBFS comes out within sqrt(bound) times its level
+// (with room for frames overlapping), where the widest and highest nodes in
+// Isolate mode used to give peaks of 1e12 and more. In Remove mode too.
+TEST(LifterTransform, NodesAtTheirExtremesKeepTheOutputNearTheInputsLevel) {
+  struct Case {
+    const char* what;
+    bool isolate;
+    float width;
+    float nodes;
+    float trackRange;
+  };
+  const Case cases[] = {
+      {"Isolate, width 1, levels 9", true, 1.0f, 1.0f, 0.25f},
+      {"Isolate, width 1, levels 3", true, 1.0f, 0.6f, 0.25f},
+      {"Isolate, width 0.2, levels 9, four octaves", true, 0.2f, 1.0f, 1.0f},
+      {"Remove, width 1, levels -2", false, 1.0f, 1.0f, 0.25f},
+  };
+  std::vector<float> in = CentredTone(220.5);
+  const float rawPeak = std::fabs(*std::max_element(in.begin(), in.end(), [](float a, float b) {
+    return std::fabs(a) < std::fabs(b);
+  }));
+  for (float& x : in) x *= 0.7f / rawPeak;  // -3 dBFS at its peak
+  double inPeak = 0.0, inEnergy = 0.0;
+  for (float x : in) {
+    inPeak = std::max(inPeak, double(std::fabs(x)));
+    inEnergy += double(x) * x;
+  }
+  ASSERT_GT(inPeak, 0.5);
+  ASSERT_LT(inPeak, 1.0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TCorvane effect;
+    const CorvaneWaveFormat format = MakeWaveFormat(CORVANE_WAVE_FORMAT_IEEE_FLOAT, 2, 44100, 32);
+    effect.SetInputFormat(&format);
+    effect.SetLifterEnabled(true);
+    effect.SetIsolateMode(c.isolate);
+    effect.SetParameter(kParamNodeWidth, c.width);
+    effect.SetParameter(kParamTrackRange, c.trackRange);
+    for (int p : {kParamLongNodes, kParamTrackNode, kParamShortNode}) effect.SetParameter(p, c.nodes);
+    std::vector<float> out = in;
+    for (std::size_t pos = 0; pos < kFrames; pos += 4096) {
+      const auto n = static_cast<std::int32_t>(std::min<std::size_t>(4096, kFrames - pos));
+      ASSERT_EQ(effect.TransformInPlace(out.data() + 2 * pos, n), 0);
+    }
+    double outPeak = 0.0, outEnergy = 0.0;
+    for (float x : out) {
+      ASSERT_TRUE(std::isfinite(x));
+      outPeak = std::max(outPeak, double(std::fabs(x)));
+      outEnergy += double(x) * x;
+    }
+    // Each input sample lies in at most four frames; each output sample is
+    // a cross-fade of two.
+    const double levelBound = std::sqrt(kLifterEnergyBound + 1.0);
+    EXPECT_LE(outEnergy, 4.0 * (kLifterEnergyBound + 1.0) * inEnergy);
+    EXPECT_LE(outPeak, 4.0 * levelBound * inPeak) << "the output peaks at " << outPeak;
   }
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <array>
 #include <complex>
@@ -50,6 +51,31 @@ void ExpectSpectrumNear(const std::vector<float>& actual, const std::vector<doub
 }
 
 std::vector<double> ToDouble(const std::vector<float>& v) { return {v.begin(), v.end()}; }
+
+// The energy of an unpacked spectrum of a real frame: DC and Nyquist once,
+// every other bin for itself and its mirror.
+template <typename T>
+double Energy(const std::vector<T>& x) {
+  const std::size_t bins = x.size() / 2;
+  double e = 0.0;
+  for (std::size_t k = 0; k < bins; ++k) {
+    const double w = k == 0 || k + 1 == bins ? 1.0 : 2.0;
+    e += w * (double(x[2 * k]) * x[2 * k] + double(x[2 * k + 1]) * x[2 * k + 1]);
+  }
+  return e;
+}
+
+// An expected liftered spectrum as the lifter's bound leaves it: scaled as
+// a whole to kLifterEnergyBound times the energy of `input` where it would
+// be above that (both channels alike, so one channel tells).
+std::vector<double> WithinTheBound(std::vector<double> expected, const std::vector<float>& input) {
+  const double allowed = kLifterEnergyBound * Energy(input);
+  const double energy = Energy(expected);
+  if (energy > allowed) {
+    for (double& x : expected) x *= std::sqrt(allowed / energy);
+  }
+  return expected;
+}
 
 // Frames built from a cepstrum of our choosing, with the expected result of
 // liftering computed in double precision. For a cepstrum c (n values) the
@@ -271,7 +297,7 @@ TEST(ApplyLifter, LiftersTheDesignedCepstrumAtTheFourNodes) {
     }
     EXPECT_EQ(env, expectedEnv) << c.what;
 
-    const std::vector<double> expected = design.LifteredBy(env);
+    const std::vector<double> expected = WithinTheBound(design.LifteredBy(env), design.Spectrum());
     ExpectSpectrumNear(left, expected, 1e-3, c.what);
     ExpectSpectrumNear(right, expected, 1e-3, c.what);
   }
@@ -303,7 +329,7 @@ TEST(ApplyLifter, NodeWidthShapesTheNodesAndAHugeWidthStaysBounded) {
     AddNode(expectedEnv.data(), n, p, s.trackNode, c.w);
     AddNode(expectedEnv.data(), n, p / 2, s.shortNode, c.w);
     EXPECT_EQ(env, expectedEnv) << c.width;
-    const std::vector<double> expected = design.LifteredBy(env);
+    const std::vector<double> expected = WithinTheBound(design.LifteredBy(env), design.Spectrum());
     ExpectSpectrumNear(left, expected, 1e-3, "width");
   }
 }
@@ -429,4 +455,85 @@ TEST(ApplyLifter, AScoreOfExactlyZeroSelectsNothing) {
               level == 1.0f ? kNoPitchPeriod : 0)
         << level;
   }
+}
+
+// The bound on what the nodes add: whatever the node levels and widths
+// (within the knobs' ranges and beyond, up to the amplitude of 9 the effect
+// never exceeds), a frame leaves the lifter with at most kLifterEnergyBound
+// times the energy it came in with, both channels together, and finite.
+// Frames that stay within it are not touched by it; where it holds the
+// frame back, the frame comes out at the bound, the two channels scaled
+// alike. Magnitudes far beyond a float's range (a tone in silence, nodes at
+// 9 and wide) are brought down before they are made.
+TEST(ApplyLifter, TheNodesRaiseAFramesEnergyByTheBoundAtMost) {
+  constexpr int n = 4096;
+  constexpr float fs = 44100.0f;
+  std::vector<float> toneInSilence(n, 0.0f);
+  const std::vector<float> tone = HarmonicTone(n / 4, fs, 220.0, 0.7, 3);
+  std::copy(tone.begin(), tone.end(), toneInSilence.begin() + n / 2);
+  struct Frame {
+    const char* what;
+    std::vector<float> left;
+    std::vector<float> right;
+  };
+  const Frame frames[] = {
+      {"centred tone", HarmonicTone(n, fs, 220.0, 0.7, 1), HarmonicTone(n, fs, 220.0, 0.7, 1)},
+      {"tone a little louder on the left", HarmonicTone(n, fs, 180.0, 0.8, 2), HarmonicTone(n, fs, 180.0, 0.6, 2)},
+      {"tone in silence", toneInSilence, toneInSilence},
+      {"noise", Noise(n, 4, 0.3f), Noise(n, 5, 0.3f)},
+  };
+  struct Nodes {
+    const char* what;
+    LifterSettings s;
+    bool held;  // the bound holds the tone frames back
+  };
+  LifterSettings isolate = Settings(184.98f, 622.19f, 1.0f, 9.0f, 9.0f, 9.0f);
+  isolate.isolate = true;
+  LifterSettings isolateNarrow = Settings(184.98f, 622.19f, 0.2f, 9.0f, 9.0f, 9.0f);
+  isolateNarrow.isolate = true;
+  LifterSettings isolateThree = Settings(65.4f, 1046.4f, 1.0f, 2.98f, 2.98f, 2.98f);
+  isolateThree.isolate = true;
+  const Nodes settings[] = {
+      {"Isolate, levels 9, width 1", isolate, true},
+      {"Isolate, levels 9, width 0.2", isolateNarrow, true},
+      {"Isolate, levels 3, width 1, widest range", isolateThree, true},
+      {"Remove, levels -2, width 1", Settings(184.98f, 622.19f, 1.0f, -2.0f, -2.0f, -2.0f), false},
+      {"Remove, hostile levels -9, width 1", Settings(184.98f, 622.19f, 1.0f, -9.0f, -9.0f, -9.0f), false},
+  };
+  for (const Nodes& nodes : settings) {
+    for (const Frame& frame : frames) {
+      const std::string what = std::string(nodes.what) + ", " + frame.what;
+      std::vector<float> left = SpectrumOf(frame.left), right = SpectrumOf(frame.right), env(n);
+      const double before = Energy(left) + Energy(right);
+      ApplyLifter(left.data(), right.data(), n, fs, nodes.s, env.data(), n);
+      for (int i = 0; i < n + 2; ++i) {
+        ASSERT_TRUE(std::isfinite(left[i]) && std::isfinite(right[i])) << what << ", position " << i;
+      }
+      const double after = Energy(left) + Energy(right);
+      // The floor of silent bins belongs to the lifter's input: at most
+      // n / 2 + 1 bins of 1e-9 each, per channel.
+      EXPECT_LE(after, kLifterEnergyBound * (before + 2.0 * (n + 2) * 1e-9) * (1.0 + 1e-5)) << what;
+      if (nodes.held && frame.what != std::string("noise")) {
+        EXPECT_GE(after, kLifterEnergyBound * before * (1.0 - 1e-3)) << what << ": held back to the bound";
+      }
+    }
+  }
+}
+
+// Within the bound the frame is exactly what the nodes make of it: the
+// designed cepstrum of a mild lift comes out as computed.
+TEST(ApplyLifter, AFrameWithinTheBoundIsLeftAsTheNodesMadeIt) {
+  constexpr int n = DesignedCepstrum::kN;
+  const int p = 200;
+  LifterSettings s = Settings(35.0f, 70.0f, 0.2f, 0.9953f, 0.9953f, 0.9953f);
+  s.isolate = true;
+  DesignedCepstrum design(s);
+  design.Set(p, 0.4);
+  design.Set(p + 1, 0.2);
+  std::vector<float> left = design.Spectrum(), right = left, env(n);
+  ASSERT_EQ(ApplyLifter(left.data(), right.data(), n, DesignedCepstrum::kFs, s, env.data(), n), p);
+  const std::vector<double> expected = design.LifteredBy(env);
+  ASSERT_LT(Energy(expected), kLifterEnergyBound * Energy(design.Spectrum()));
+  ExpectSpectrumNear(left, expected, 1e-3, "left");
+  ExpectSpectrumNear(right, expected, 1e-3, "right");
 }
