@@ -16,6 +16,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -62,7 +64,9 @@ bool ParseInt(const std::string& text, long low, long high, long& out) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+namespace {
+
+int Run(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) return Usage("no command");
   const std::string command = args[0];
@@ -120,4 +124,19 @@ int main(int argc, char** argv) {
     return 1;
   }
   return corvane::host::RunProcess(dll.Exports(), process);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Exit code 3 belongs to the timeout: any failure that escapes is a
+  // failed step, said in a sentence.
+  try {
+    return Run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "corvane-host: there was not enough memory\n");
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "corvane-host: %s\n", e.what());
+  }
+  return 1;
 }

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
-#include <iterator>
 
 namespace corvane::host {
 
@@ -12,19 +12,6 @@ namespace {
 int Fail(const std::string& why) {
   std::fprintf(stderr, "corvane-host process: %s\n", why.c_str());
   return 1;
-}
-
-bool ReadFile(const std::string& path, std::vector<char>& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
-}
-
-bool WriteFile(const std::string& path, const std::vector<char>& data) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(data.data(), static_cast<std::streamsize>(data.size()));
-  return static_cast<bool>(out);
 }
 
 CorvaneWaveFormat Format(const TProcessRequest& r) {
@@ -66,14 +53,27 @@ int CheckIdentity(const TExports& x) {
 
 int RunProcess(const TExports& x, const TProcessRequest& r) {
   if (int failed = CheckIdentity(x)) return failed;
-  std::vector<char> data;
-  if (!ReadFile(r.input, data)) return Fail("cannot read " + r.input);
+  // The file is streamed a buffer at a time, so that its length costs no
+  // memory (a 32-bit process could not hold a long recording at once).
+  std::error_code ec;
+  const std::uintmax_t size = std::filesystem::file_size(r.input, ec);
+  std::ifstream in(r.input, std::ios::binary);
+  if (ec || !in) return Fail("cannot read " + r.input);
   const std::size_t frameBytes = r.pcm16 ? 4 : 8;
-  if (data.size() % frameBytes != 0) return Fail(r.input + " does not hold whole stereo frames");
+  if (size % frameBytes != 0) return Fail(r.input + " does not hold whole stereo frames");
+  if (size / frameBytes > 0x7FFFFFFFu) return Fail(r.input + " holds more frames than a 32-bit count can number");
   if (r.buffer <= 0) return Fail("the buffer must hold at least one frame");
+  // Written under a temporary name and renamed when complete.
+  const std::string temporary = r.output + ".part";
+  std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+  if (!out) return Fail("cannot write " + r.output);
 
   CorvaneEffect effect = x.CreateEffect();
-  if (effect == nullptr) return Fail("DelphiCreateEffect gave no effect");
+  if (effect == nullptr) {
+    out.close();
+    std::filesystem::remove(temporary, ec);
+    return Fail("DelphiCreateEffect gave no effect");
+  }
   const CorvaneWaveFormat format = Format(r);
   int result = 0;
   if (x.CheckInputFormat(effect, &format) != -1) {
@@ -88,26 +88,34 @@ int RunProcess(const TExports& x, const TProcessRequest& r) {
     }
   }
   if (result == 0 && x.StartTransform(effect) != 0) result = Fail("DelphiStartTransform failed");
-  const auto frames = static_cast<std::int32_t>(data.size() / frameBytes);
+  const auto frames = static_cast<std::int32_t>(size / frameBytes);
+  // The shell's buffer: its own memory, aligned as an allocation is.
   std::vector<char> block(static_cast<std::size_t>(r.buffer) * frameBytes);
   for (std::int32_t at = 0; result == 0 && at < frames; at += r.buffer) {
     const std::int32_t n = frames - at < r.buffer ? frames - at : r.buffer;
-    const std::size_t offset = static_cast<std::size_t>(at) * frameBytes;
-    const std::size_t bytes = static_cast<std::size_t>(n) * frameBytes;
-    // The shell's buffer: its own memory, aligned as an allocation is.
-    std::memcpy(block.data(), data.data() + offset, bytes);
-    if (x.TransformInPlace(effect, block.data(), n) != 0) {
+    const auto bytes = static_cast<std::streamsize>(static_cast<std::size_t>(n) * frameBytes);
+    if (!in.read(block.data(), bytes)) {
+      result = Fail("cannot read " + r.input + " at frame " + std::to_string(at));
+    } else if (x.TransformInPlace(effect, block.data(), n) != 0) {
       result = Fail("DelphiTransformInPlace failed at frame " + std::to_string(at));
+    } else if (!out.write(block.data(), bytes)) {
+      result = Fail("cannot write " + r.output);
     }
-    std::memcpy(data.data() + offset, block.data(), bytes);
   }
   if (result == 0 && x.StopTransform(effect) != 0) result = Fail("DelphiStopTransform failed");
   if (x.FreeEffect(effect) != 0 && result == 0) result = Fail("DelphiFreeEffect failed");
-  if (result == 0 && !WriteFile(r.output, data)) result = Fail("cannot write " + r.output);
+  out.close();
+  if (result == 0 && !out) result = Fail("cannot write " + r.output);
   if (result == 0) {
-    std::printf("corvane-host process: %d frames through the effect in buffers of %d, written to %s\n",
-                static_cast<int>(frames), static_cast<int>(r.buffer), r.output.c_str());
+    std::filesystem::rename(temporary, r.output, ec);
+    if (ec) result = Fail("cannot write " + r.output + ": " + ec.message());
   }
+  if (result != 0) {
+    std::filesystem::remove(temporary, ec);
+    return result;
+  }
+  std::printf("corvane-host process: %d frames through the effect in buffers of %d, written to %s\n",
+              static_cast<int>(frames), static_cast<int>(r.buffer), r.output.c_str());
   return result;
 }
 

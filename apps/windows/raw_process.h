@@ -3,7 +3,9 @@
 // set, the parameters set and read back, start, one transform per buffer of
 // the given size, stop, free. The files are headerless 32-bit float or
 // 16-bit little-endian samples, left then right (sox converts them from and
-// to WAV).
+// to WAV). The input is streamed a buffer at a time, so memory does not grow
+// with its length; the output is written as OUT.part and renamed when
+// complete.
 //
 // Threads: the program's main thread.
 #pragma once
