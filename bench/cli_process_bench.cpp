@@ -2,8 +2,12 @@
 // file through `corvane process`, as real-time factors, reading, processing
 // and writing included: seconds of audio per second of the program's CPU
 // time (counter realtime_cpu) and per second of wall time (realtime, the
-// benchmark's own time; the one that counts for -j 2).
+// benchmark's own time; the one that counts for -j 2). And a library run
+// again: 10 000 files listed with --from-list, all done already or all
+// missing, where planning and the completeness checks are the work (files
+// per second).
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <sndfile.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -13,6 +17,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <numbers>
@@ -80,25 +85,80 @@ const BenchFiles& Files() {
   return files;
 }
 
+// A listed library of small files, made once per run of the benchmarks:
+// kListedFiles inputs of a tenth of a second, each with a complete output
+// beside it (a copy: a stereo file of the input's rate and length), a list
+// of them, and a list of as many files that do not exist.
+constexpr int kListedFiles = 10000;
+
+class ListedLibrary {
+ public:
+  ListedLibrary() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "corvane-bench-list-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+    dir_ = pattern;
+    const std::string first = dir_ + "/song 0.wav";
+    SF_INFO info = {};
+    info.samplerate = kRate;
+    info.channels = 2;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE* file = sf_open(first.c_str(), SFM_WRITE, &info);
+    if (file == nullptr) std::abort();
+    std::vector<short> samples(2 * kRate / 10, 1000);
+    sf_writef_short(file, samples.data(), kRate / 10);
+    sf_close(file);
+    std::string done;
+    std::string missing;
+    for (int i = 0; i < kListedFiles; ++i) {
+      const std::string name = dir_ + "/song " + std::to_string(i);
+      if (i > 0) std::filesystem::copy_file(first, name + ".wav");
+      std::filesystem::copy_file(first, name + ".karaoke.wav");
+      done += name + ".wav\n";
+      missing += dir_ + "/missing/song " + std::to_string(i) + ".wav\n";
+    }
+    Write(Done(), done);
+    Write(Missing(), missing);
+  }
+  ~ListedLibrary() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+  std::string Done() const { return dir_ + "/done.txt"; }
+  std::string Missing() const { return dir_ + "/missing.txt"; }
+
+ private:
+  static void Write(const std::string& path, const std::string& text) {
+    FILE* f = std::fopen(path.c_str(), "w");
+    if (f == nullptr || std::fwrite(text.data(), 1, text.size(), f) != text.size()) std::abort();
+    std::fclose(f);
+  }
+  std::string dir_;
+};
+
 struct RunTimes {
   double wall = 0.0;
   double cpu = 0.0;  // user and system time of the program
 };
 
 // Runs corvane with these arguments and returns its wall and CPU time in
-// seconds.
-RunTimes RunSeconds(std::vector<std::string> args) {
+// seconds. Its exit code must be `exitCode`; with `silent` its standard
+// error goes nowhere.
+RunTimes RunSeconds(std::vector<std::string> args, int exitCode = 0, bool silent = false) {
   args.insert(args.begin(), CORVANE_CLI_PATH);
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (silent) posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   const auto start = std::chrono::steady_clock::now();
   pid_t pid = 0;
-  if (::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) std::abort();
+  if (::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) std::abort();
+  posix_spawn_file_actions_destroy(&actions);
   int status = 0;
   struct rusage usage = {};
   ::wait4(pid, &status, 0, &usage);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::abort();
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != exitCode) std::abort();
   RunTimes times;
   times.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_usec); };
@@ -121,6 +181,34 @@ void ProcessWholeFile(benchmark::State& state, bool pcm16, std::vector<std::stri
   state.counters["realtime"] = benchmark::Counter(audio, benchmark::Counter::kIsRate);
   state.counters["realtime_cpu"] = audio / cpu;
 }
+
+// A library of kListedFiles files run again: all outputs complete (each
+// input and output opened, its end read) or all inputs missing (planning
+// and the failure of each). Planning used to compare every output with
+// every input: 31 s for 1000 files, hours for tens of thousands.
+void ListedFilesRunAgain(benchmark::State& state, bool allDone) {
+  static const ListedLibrary library;
+  double cpu = 0.0;
+  for (auto _ : state) {
+    const RunTimes times = RunSeconds(
+        {"process", "--from-list", allDone ? library.Done() : library.Missing(), "--skip-existing", "--quiet"},
+        allDone ? 0 : 1, true);
+    state.SetIterationTime(times.wall);
+    cpu += times.cpu;
+  }
+  const double files = static_cast<double>(kListedFiles) * static_cast<double>(state.iterations());
+  state.counters["files_per_s"] = benchmark::Counter(files, benchmark::Counter::kIsRate);
+  state.counters["files_per_cpu_s"] = files / cpu;
+}
+
+BENCHMARK_CAPTURE(ListedFilesRunAgain, list_10000_all_complete, true)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK_CAPTURE(ListedFilesRunAgain, list_10000_all_missing, false)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 BENCHMARK_CAPTURE(ProcessWholeFile, wav16_60s_remove, true, std::vector<std::string>{})
     ->UseManualTime()

@@ -87,9 +87,11 @@ std::int64_t Silence(float* data, std::int64_t samples) {
 }
 
 // Opens without blocking (a pipe with no writer would block in open) and
-// refuses a directory. For a pipe, waits until its writer has come, or
-// Ctrl-C asks to stop. Returns a blocking descriptor.
-int OpenForReading(const std::string& path) {
+// refuses a directory, and with `regularOnly` anything but a regular file.
+// For a pipe, waits until its writer has come, or Ctrl-C asks to stop.
+// Returns a blocking descriptor; `regular` tells whether it is a regular
+// file.
+int OpenForReading(const std::string& path, bool regularOnly, bool& regular) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) throw FileError(path + " cannot be opened: " + std::strerror(errno) + ".");
   struct stat st;
@@ -101,6 +103,11 @@ int OpenForReading(const std::string& path) {
   if (S_ISDIR(st.st_mode)) {
     ::close(fd);
     throw FileError(path + " is a directory, not an audio file.");
+  }
+  regular = S_ISREG(st.st_mode);
+  if (regularOnly && !regular) {
+    ::close(fd);
+    throw FileError(path + " is " + FileKindText(st.st_mode) + ", not a regular file.");
   }
   if (S_ISFIFO(st.st_mode)) {
     pollfd watch = {fd, POLLIN, 0};
@@ -120,8 +127,8 @@ int OpenForReading(const std::string& path) {
 
 }  // namespace
 
-AudioInput::AudioInput(std::string path) : path_(std::move(path)) {
-  fd_ = OpenForReading(path_);
+AudioInput::AudioInput(std::string path, Source source) : path_(std::move(path)) {
+  fd_ = OpenForReading(path_, source == Source::kRegularFile, regular_);
   SF_INFO info = {};
   file_ = sf_open_fd(fd_, SFM_READ, &info, SF_FALSE);
   if (file_ == nullptr) {
@@ -188,6 +195,21 @@ std::int64_t AudioInput::Finish(std::int64_t got, std::int64_t wanted) {
                     std::to_string(frames_) + " frames.");
   }
   return got;
+}
+
+void AudioInput::CheckEnd(std::int64_t tailFrames) {
+  if (frames_ < 0) throw FileError(path_ + " is damaged or incomplete: its length cannot be read.");
+  const std::int64_t from = std::max<std::int64_t>(0, frames_ - std::max<std::int64_t>(1, tailFrames));
+  if (sf_seek(file_, from, SEEK_SET) != from) {
+    throw FileError(path_ + " is damaged or incomplete: its last " + std::to_string(frames_ - from) +
+                    " frames cannot be reached.");
+  }
+  position_ = from;
+  const std::int64_t keep = nonFinite_;  // nothing here is handed on
+  std::vector<float> scratch(4096 * static_cast<std::size_t>(channels_));
+  while (Read(scratch.data(), 4096) > 0) {
+  }
+  nonFinite_ = keep;
 }
 
 std::int64_t AudioInput::Read(std::int16_t* data, std::int64_t frames) {

@@ -24,9 +24,13 @@ namespace corvane::cli {
 
 class AudioInput {
  public:
+  // What may be opened: anything that can be read (a pipe is waited for),
+  // or only a regular file (anything else is refused at once, unread).
+  enum class Source { kAny, kRegularFile };
+
   // Opens and checks the header; throws FileError naming the file, or
   // Interrupted when Ctrl-C came while it waited for a pipe's writer.
-  explicit AudioInput(std::string path);
+  explicit AudioInput(std::string path, Source source = Source::kAny);
   ~AudioInput();
   AudioInput(const AudioInput&) = delete;
   AudioInput& operator=(const AudioInput&) = delete;
@@ -35,8 +39,11 @@ class AudioInput {
   int Format() const { return format_; }
   int Channels() const { return channels_; }
   std::int64_t SampleRate() const { return sampleRate_; }
-  // The length the file declares, or -1 when unknown (a pipe).
+  // The length the file declares, or -1 when unknown: a pipe, or a regular
+  // file whose end cannot be found (damaged or incomplete).
   std::int64_t Frames() const { return frames_; }
+  // Whether it is a regular file (not a pipe or a device).
+  bool IsRegularFile() const { return regular_; }
   // 16-bit PCM files are read as 16-bit samples, everything else as float.
   bool IsPcm16() const;
   // "WAV, signed 16-bit PCM"-style description of container and encoding.
@@ -52,6 +59,13 @@ class AudioInput {
   // Samples read so far (not skipped) that were not finite.
   std::int64_t NonFiniteSamples() const { return nonFinite_; }
 
+  // Proves that the declared length can be read: seeks to the last
+  // `tailFrames` frames and reads them to the end. Throws FileError naming
+  // the file when the length is unknown or the end cannot be reached (a
+  // FLAC or MP3 file cut short keeps declaring its whole length). A file
+  // of the codecs corvane writes is checked in a few milliseconds.
+  void CheckEnd(std::int64_t tailFrames);
+
  private:
   std::int64_t Finish(std::int64_t got, std::int64_t wanted);
   void Close() noexcept;
@@ -65,6 +79,7 @@ class AudioInput {
   std::int64_t sampleRate_ = 0;
   std::int64_t frames_ = -1;
   std::int64_t position_ = 0;
+  bool regular_ = false;
 };
 
 // Peak and clipping figures of what was written.
@@ -91,6 +106,8 @@ class AudioOutput {
   void Commit();
 
   const OutputLevels& Levels() const { return levels_; }
+  // Whether the encoding keeps samples beyond full scale (float, double).
+  bool KeepsBeyondFullScale() const { return floatFormat_; }
   const std::string& FinalPath() const { return out_.FinalPath(); }
 
   // The descriptor libsndfile writes through, and the first system error

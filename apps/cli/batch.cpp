@@ -1,18 +1,22 @@
 #include "batch.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <map>
-#include <mutex>
 #include <nlohmann/json.hpp>
+#include <string_view>
 #include <thread>
+#include <unordered_map>
 
 #include "cli_error.h"
 #include "interrupt.h"
 #include "output_format.h"
+#include "standard_output.h"
 #include "time_text.h"
 
 namespace corvane::cli {
@@ -27,6 +31,132 @@ std::string Canonical(const std::string& path) {
 }
 
 double PeakDb(double peak) { return peak > 0.0 ? 20.0 * std::log10(peak) : -INFINITY; }
+
+// What tells two spellings of one file apart from two files: the device
+// and inode of a file that exists, and the canonical path of any. Two keys
+// name one file when both files exist and share device and inode, or when
+// their canonical paths are equal (SameFile's rule).
+struct FileKey {
+  bool exists = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+  std::string canonical;
+};
+
+FileKey KeyOf(const std::string& path) {
+  FileKey key;
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0) {
+    key.exists = true;
+    key.device = st.st_dev;
+    key.inode = st.st_ino;
+  }
+  key.canonical = Canonical(path);
+  return key;
+}
+
+bool SameKey(const FileKey& a, const FileKey& b) {
+  return (a.exists && b.exists && a.device == b.device && a.inode == b.inode) || a.canonical == b.canonical;
+}
+
+struct InodeHash {
+  std::size_t operator()(const std::pair<dev_t, ino_t>& id) const noexcept {
+    return std::hash<std::uint64_t>()(static_cast<std::uint64_t>(id.first) * 0x9E3779B97F4A7C15ull ^
+                                      static_cast<std::uint64_t>(id.second));
+  }
+};
+
+// The inputs of a run by device and inode and by canonical path, each
+// pointing at the first input with it, so that finding the input an output
+// would overwrite takes the same time however many inputs there are.
+class InputIndex {
+ public:
+  explicit InputIndex(const std::vector<FileKey>& keys) {
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      if (keys[i].exists) byInode_.emplace(std::make_pair(keys[i].device, keys[i].inode), i);
+      byPath_.emplace(keys[i].canonical, i);
+    }
+  }
+  // The first input that is the same file as `key`, or npos.
+  std::size_t Find(const FileKey& key) const {
+    std::size_t found = std::string::npos;
+    if (key.exists) {
+      const auto it = byInode_.find({key.device, key.inode});
+      if (it != byInode_.end()) found = it->second;
+    }
+    const auto it = byPath_.find(key.canonical);
+    if (it != byPath_.end()) found = std::min(found, it->second);
+    return found;
+  }
+
+ private:
+  std::unordered_map<std::pair<dev_t, ino_t>, std::size_t, InodeHash> byInode_;
+  std::unordered_map<std::string, std::size_t> byPath_;
+};
+
+// Whether `text` is UTF-8 as JSON needs it: no stray continuation bytes,
+// no overlong forms, no surrogates, nothing above U+10FFFF.
+bool IsUtf8(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char c = byte(i);
+    std::size_t length = 0;
+    std::uint32_t code = 0;
+    if (c < 0x80) {
+      ++i;
+      continue;
+    } else if (c >= 0xC2 && c <= 0xDF) {
+      length = 2;
+      code = c & 0x1Fu;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      length = 3;
+      code = c & 0x0Fu;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      length = 4;
+      code = c & 0x07u;
+    } else {
+      return false;
+    }
+    if (i + length > text.size()) return false;
+    for (std::size_t k = 1; k < length; ++k) {
+      if ((byte(i + k) & 0xC0u) != 0x80u) return false;
+      code = (code << 6) | (byte(i + k) & 0x3Fu);
+    }
+    if ((length == 3 && (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF))) ||
+        (length == 4 && (code < 0x10000 || code > 0x10FFFF))) {
+      return false;
+    }
+    i += length;
+  }
+  return true;
+}
+
+std::string Hex(std::string_view bytes) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string text;
+  text.reserve(2 * bytes.size());
+  for (const char c : bytes) {
+    text += kDigits[static_cast<unsigned char>(c) >> 4];
+    text += kDigits[static_cast<unsigned char>(c) & 0x0Fu];
+  }
+  return text;
+}
+
+// A path as a JSON field. File names are bytes, and JSON text is UTF-8: a
+// name that is not UTF-8 (a Latin-1 "caf\xe9.wav") is written readably,
+// each stray byte as U+FFFD, and exactly, as hexadecimal bytes in the field
+// NAME_hex beside it.
+void PutPath(nlohmann::ordered_json& json, const char* name, const std::string& path) {
+  json[name] = path;
+  if (!IsUtf8(path)) json[std::string(name) + "_hex"] = Hex(path);
+}
+
+// JSON text that never throws: a sentence holding a path that is not UTF-8
+// shows its stray bytes as U+FFFD (the exact path is in a _hex field).
+std::string Dump(const nlohmann::ordered_json& json) {
+  return json.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
 
 }  // namespace
 
@@ -56,29 +186,36 @@ std::vector<FileJob> PlanJobs(const std::vector<std::string>& inputs, const std:
                        (ec ? ec.message() : std::string("it is not a folder")) + ".");
     }
   }
+  // Every input's key is found once and kept in an index, so that planning
+  // takes near-linear time in the number of files (a list of tens of
+  // thousands of songs is planned in seconds).
+  std::vector<FileKey> keys;
+  keys.reserve(inputs.size());
+  for (const std::string& input : inputs) keys.push_back(KeyOf(input));
+  const InputIndex index(keys);
+
   std::vector<FileJob> jobs;
-  std::map<std::string, std::string> claimed;  // canonical output -> input
-  for (const std::string& input : inputs) {
+  jobs.reserve(inputs.size());
+  std::unordered_map<std::string, std::size_t> claimed;  // canonical output -> input
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    const std::string& input = inputs[i];
     FileJob job;
     job.input = input;
     job.output = output.empty() ? OutputName(input, outDir, isolate) : output;
-    for (const std::string& other : inputs) {
-      if (SameFile(job.output, other)) {
-        job.refusal = SameFile(input, other)
-                          ? job.output + " is the input itself: an input is never overwritten, choose "
-                                         "another output."
-                          : input + ": its output " + job.output +
-                                " is another input of this run: an input is never overwritten, choose "
-                                "another output.";
-        break;
-      }
-    }
-    const std::string key = Canonical(job.output);
-    if (job.refusal.empty()) {
-      const auto [it, fresh] = claimed.emplace(key, input);
+    const FileKey key = KeyOf(job.output);
+    const std::size_t other = index.Find(key);
+    if (other != std::string::npos) {
+      job.refusal = SameKey(keys[i], keys[other])
+                        ? job.output + " is the input itself: an input is never overwritten, choose "
+                                       "another output."
+                        : input + ": its output " + job.output +
+                              " is another input of this run: an input is never overwritten, choose "
+                              "another output.";
+    } else {
+      const auto [it, fresh] = claimed.emplace(key.canonical, i);
       if (!fresh) {
         job.refusal = input + ": its output " + job.output + " is already the output of " +
-                      it->second + ".";
+                      inputs[it->second] + ".";
       }
     }
     jobs.push_back(std::move(job));
@@ -104,16 +241,16 @@ std::string ResultLine(const FileResult& r) {
 
 std::string SummaryJson(const FileResult& r) {
   nlohmann::ordered_json json;
-  json["input"] = r.input;
-  json["output"] = r.output;
+  PutPath(json, "input", r.input);
+  PutPath(json, "output", r.output);
   json["ok"] = r.ok;
   if (!r.ok) {
     json["error"] = r.error;
-    return json.dump();
+    return Dump(json);
   }
   if (r.skipped) {
     json["skipped"] = true;
-    return json.dump();
+    return Dump(json);
   }
   json["sample_rate"] = r.sampleRate;
   json["frames"] = r.frames;
@@ -129,8 +266,8 @@ std::string SummaryJson(const FileResult& r) {
   json["clipped_samples"] = r.clipped;
   json["nonfinite_input_samples"] = r.nonFiniteInput;
   json["nonfinite_output_samples"] = r.nonFiniteOutput;
-  if (!r.map.empty()) json["map"] = r.map;
-  return json.dump();
+  if (!r.map.empty()) PutPath(json, "map", r.map);
+  return Dump(json);
 }
 
 int RunBatch(const std::vector<FileJob>& jobs, const ProcessOptions& options, int workers,
@@ -138,7 +275,7 @@ int RunBatch(const std::vector<FileJob>& jobs, const ProcessOptions& options, in
   std::atomic<std::size_t> next{0};
   std::atomic<bool> failed{false};
   std::atomic<bool> interrupted{false};
-  std::mutex outputMutex;
+  std::atomic<bool> summariesLost{false};
 
   // Fewer files than workers: the workers left over share the files, each
   // file split across as many sessions.
@@ -158,10 +295,12 @@ int RunBatch(const std::vector<FileJob>& jobs, const ProcessOptions& options, in
       } else {
         progress.Error(result.error);
       }
-      if (json) {
-        std::lock_guard lock(outputMutex);
-        std::fprintf(stdout, "%s\n", SummaryJson(result).c_str());
-        std::fflush(stdout);
+      // A reader of standard output that went away loses the summaries,
+      // not the files: the batch goes on.
+      if (json && PrintLine(SummaryJson(result)) == PrintResult::kFailedNow) {
+        summariesLost = true;
+        progress.Error(StandardOutputFailure(
+            "the JSON summaries of the files still to come are not printed; the files are still processed."));
       }
     }
     interrupted = true;
@@ -173,7 +312,7 @@ int RunBatch(const std::vector<FileJob>& jobs, const ProcessOptions& options, in
   for (std::thread& t : threads) t.join();
 
   if (interrupted || InterruptRequested()) return kExitInterrupted;
-  return failed ? kExitFileFailed : kExitOk;
+  return failed || summariesLost ? kExitFileFailed : kExitOk;
 }
 
 }  // namespace corvane::cli

@@ -14,7 +14,8 @@
 namespace corvane::cli {
 
 // The jobs for `inputs`. `output` (-o) is allowed with one input only and
-// `outDir` is created when missing; both are UsageErrors otherwise.
+// `outDir` is created when missing; both are UsageErrors otherwise. Each
+// path is looked at once (near-linear time in the number of inputs).
 std::vector<FileJob> PlanJobs(const std::vector<std::string>& inputs, const std::string& output,
                               const std::string& outDir, bool isolate);
 
@@ -27,7 +28,8 @@ std::string OutputName(const std::string& input, const std::string& dir, bool is
 
 // Runs the jobs, `workers` at a time, reports each result (a line, and a
 // JSON object on standard output with `json`) and returns the exit code:
-// 0 all done (or skipped as complete), 1 some failed, 130 interrupted.
+// 0 all done (or skipped as complete), 1 some failed (or their summaries
+// could not be printed: standard output was closed), 130 interrupted.
 int RunBatch(const std::vector<FileJob>& jobs, const ProcessOptions& options, int workers,
              bool json, Progress& progress);
 
@@ -36,7 +38,10 @@ int RunBatch(const std::vector<FileJob>& jobs, const ProcessOptions& options, in
 // OUT: skipped, the output is already complete".
 std::string ResultLine(const FileResult& result);
 
-// The machine-readable summary of one result, one line of JSON.
+// The machine-readable summary of one result, one line of JSON. A path
+// that is not UTF-8 is written with U+FFFD for its stray bytes, and its
+// exact bytes as hexadecimal in a field of the same name with "_hex"
+// ("input_hex"); it never throws.
 std::string SummaryJson(const FileResult& result);
 
 }  // namespace corvane::cli

@@ -22,6 +22,7 @@
 #include "progress.h"
 #include "safe_output.h"
 #include "separation_map.h"
+#include "standard_output.h"
 #include "time_text.h"
 
 namespace corvane::cli {
@@ -85,7 +86,30 @@ double ParseTimeOption(const char* flag, const std::string& text) {
     throw UsageError(std::string(flag) + " " + text +
                      " is not a time: write seconds (90, 12.5) or minutes:seconds (1:30).");
   }
+  if (*seconds > kLongestTimeSeconds) {
+    throw UsageError(std::string(flag) + " " + text + " is beyond the length of any recording: times go up to " +
+                     FormatTime(kLongestTimeSeconds) + " (" +
+                     std::to_string(static_cast<long long>(kLongestTimeSeconds / 3600.0)) + " hours).");
+  }
   return *seconds;
+}
+
+// An option naming a file or folder, and the words for it.
+struct NameOption {
+  CLI::Option* option;
+  const char* label;  // as the user typed it: "-o", "preset save"
+  const char* what;   // "an output file", "a folder"
+};
+
+// A name given empty ("") names nothing: it is refused rather than taken
+// as not given, or as the current folder.
+void RefuseEmptyNames(const std::vector<NameOption>& names) {
+  for (const NameOption& n : names) {
+    if (n.option->count() == 0) continue;
+    for (const std::string& given : n.option->results()) {
+      if (given.empty()) throw UsageError(std::string(n.label) + " was given an empty name: name " + n.what + ".");
+    }
+  }
 }
 
 int Params() {
@@ -122,8 +146,10 @@ int Info(const std::vector<std::string>& files, DriveMode drive) {
       if (in.Frames() >= 0) {
         std::printf("  length:  %s (%lld frames)\n", FormatTime(static_cast<double>(in.Frames()) / rate).c_str(),
                     static_cast<long long>(in.Frames()));
+      } else if (in.IsRegularFile()) {
+        std::printf("  length:  unknown: the file is damaged or incomplete (its length cannot be read)\n");
       } else {
-        std::printf("  length:  unknown (not seekable)\n");
+        std::printf("  length:  unknown (a pipe or device: it is read to its end)\n");
       }
       if (in.Channels() != 2) {
         std::printf("  effect:  cannot process it: only stereo files can be processed\n");
@@ -145,8 +171,9 @@ int Info(const std::vector<std::string>& files, DriveMode drive) {
 
 }  // namespace
 
-int RunCommandLine(int argc, char** argv) {
-  RememberFileMode();
+namespace {
+
+int RunCommand(int argc, char** argv) {
   CLI::App app{"corvane: removes (karaoke) or isolates (vocals) the centre of stereo recordings."};
   app.name("corvane");
   app.require_subcommand(1);
@@ -168,26 +195,32 @@ int RunCommandLine(int argc, char** argv) {
   bool skipExisting = false;
   std::string mapPath;
   std::string mapSize = "1200x600";
+  std::vector<NameOption> names;
   CLI::App* process = app.add_subcommand("process", "process stereo files");
   process->add_option("inputs", inputs, "input files (any format libsndfile reads)")->type_name("IN");
-  process->add_option("--from-list", fromList,
-                      "also process the files listed in FILE, one path a line (- for standard input)")
-      ->type_name("FILE");
+  names.push_back({process->add_option("--from-list", fromList,
+                                       "also process the files listed in FILE, one path a line (- for "
+                                       "standard input)")
+                       ->type_name("FILE"),
+                   "--from-list", "the list's file (- for standard input)"});
   process->add_flag("--skip-existing", skipExisting,
                     "leave outputs that are already complete alone and report them as skipped (a batch "
                     "run again after an interruption does only what is missing)");
-  process->add_option("--map", mapPath,
-                      "also draw what the effect removed (Remove) or kept (Isolate) over time and "
-                      "frequency, as a PNG picture (one input)")
-      ->type_name("FILE.png");
+  names.push_back({process->add_option("--map", mapPath,
+                                       "also draw what the effect removed (Remove) or kept (Isolate) over "
+                                       "time and frequency, as a PNG picture (one input)")
+                       ->type_name("FILE.png"),
+                   "--map", "the picture's file"});
   process->add_option("--map-size", mapSize, "the picture's size in pixels (default 1200x600)")
       ->type_name("WxH");
   auto* outputOption =
       process->add_option("-o,--output", output, "output file (one input); its extension picks the format")
           ->type_name("OUT");
-  process->add_option("--out-dir", outDir, "folder for the outputs NAME.karaoke.EXT / NAME.vocals.EXT")
-      ->type_name("DIR")
-      ->excludes(outputOption);
+  names.push_back({outputOption, "-o", "the output file"});
+  names.push_back({process->add_option("--out-dir", outDir, "folder for the outputs NAME.karaoke.EXT / NAME.vocals.EXT")
+                       ->type_name("DIR")
+                       ->excludes(outputOption),
+                   "--out-dir", "a folder"});
   process->add_option("-j,--jobs", jobs,
                       "files processed at once; with fewer files than N, each file is split across "
                       "N / files effects (one file with -j 2 uses both cores)")
@@ -224,7 +257,10 @@ int RunCommandLine(int argc, char** argv) {
   bool presetForce = false;
   ParameterOptions presetParams;
   CLI::App* presetSave = preset->add_subcommand("save", "write the parameters the options give to FILE");
-  presetSave->add_option("file", presetPath, "preset file to write (JSON)")->required()->type_name("FILE");
+  names.push_back({presetSave->add_option("file", presetPath, "preset file to write (JSON)")
+                       ->required()
+                       ->type_name("FILE"),
+                   "preset save", "the preset file to write"});
   presetSave->add_flag("--force", presetForce, "replace an existing file");
   AddParameterOptions(presetSave, presetParams, true);
 
@@ -236,7 +272,9 @@ int RunCommandLine(int argc, char** argv) {
   ParameterOptions demoParams;
   CLI::App* demo = app.add_subcommand(
       "demo", "synthesise a short stereo mix, process it both ways and measure the result");
-  demo->add_option("dir", demoDir, "folder for the demo's files (default: corvane-demo)")->type_name("DIR");
+  names.push_back({demo->add_option("dir", demoDir, "folder for the demo's files (default: corvane-demo)")
+                       ->type_name("DIR"),
+                   "demo", "a folder"});
   demo->add_flag("--force", demoForce, "replace the demo's files if they exist");
   demo->add_flag("-q,--quiet", demoQuiet, "print nothing but errors and the measurements");
   demo->add_option("--drive", demoDrive, "direct or reblocking, as for process")
@@ -251,7 +289,9 @@ int RunCommandLine(int argc, char** argv) {
       "open the effect's editor in a window to shape the values by hand (with --preset FILE they are "
       "written back to FILE when the window closes with changes; without, the options for `corvane "
       "process` are printed), or draw it holding the given values (--png) or describe it (--json)");
-  editor->add_option("--png", editorRequest.pngPath, "write a picture of the editor to FILE")->type_name("FILE");
+  names.push_back({editor->add_option("--png", editorRequest.pngPath, "write a picture of the editor to FILE")
+                       ->type_name("FILE"),
+                   "--png", "the picture's file"});
   editor->add_option("--scale", editorRequest.scale, "enlarge the picture N times (1 to 8)")
       ->check(CLI::Range(1, 8))
       ->type_name("N");
@@ -274,6 +314,7 @@ int RunCommandLine(int argc, char** argv) {
   }
 
   try {
+    RefuseEmptyNames(names);
     if (params->parsed()) return Params();
     if (info->parsed()) return Info(infoFiles, ParseDrive(infoDrive));
     if (editor->parsed()) {
@@ -296,6 +337,14 @@ int RunCommandLine(int argc, char** argv) {
       return kExitOk;
     }
     if (presetSave->parsed()) {
+      // `--preset karaoke` always loads the built-in preset, never a file
+      // ./karaoke: writing one would be a trap.
+      if (IsPresetName(presetPath)) {
+        throw UsageError("preset save " + presetPath + ": " + presetPath +
+                         " is the name of a built-in preset, which --preset " + presetPath +
+                         " always loads instead of a file of that name: name the file ./" + presetPath + " or " +
+                         presetPath + ".json.");
+      }
       const ParameterSet set = ResolveParameters(presetParams.Request());
       try {
         SavePreset(presetPath, set, presetForce);
@@ -363,6 +412,18 @@ int RunCommandLine(int argc, char** argv) {
     std::fprintf(stderr, "corvane: %s\n", e.what());
     return kExitFileFailed;
   }
+}
+
+}  // namespace
+
+int RunCommandLine(int argc, char** argv) {
+  RememberFileMode();
+  IgnoreWriteSignals();
+  const int code = RunCommand(argc, argv);
+  // Output that never reached its reader is a failure, unless the run
+  // failed or was interrupted already.
+  if (!FinishStandardOutput() && code == kExitOk) return kExitFileFailed;
+  return code;
 }
 
 }  // namespace corvane::cli

@@ -1,6 +1,7 @@
 #include "editor_snapshot.h"
 
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "cli_error.h"
@@ -69,8 +70,8 @@ void WritePicture(const CorvaneHeadlessEditor& record, const std::uint32_t* pixe
     for (int x = 0; x < picture.Width(); ++x) picture.SetPixel(x, y, row[x / scale]);
   }
   SafeOutput out(request.pngPath, request.force);
-  if (!platform::SavePng(picture, out.TemporaryPath())) {
-    throw FileError(request.pngPath + " could not be written.");
+  if (const int error = platform::WritePng(picture, out.Descriptor())) {
+    throw FileError(request.pngPath + " could not be written: " + std::strerror(error) + ".");
   }
   out.Commit();
 }

@@ -128,7 +128,16 @@ int RunEditorWindow(const EditorWindowRequest& request) {
     std::fprintf(stderr, "corvane: nothing was changed; %s is left as it was.\n", request.presetPath.c_str());
     return kExitOk;
   }
-  SavePreset(request.presetPath, closed, true);
+  try {
+    SavePreset(request.presetPath, closed, true);
+  } catch (const FileError& e) {
+    // The values shaped by hand are not lost with the file: they are
+    // printed as the run without a preset prints them.
+    std::printf("%s\n", ProcessOptionsText(closed).c_str());
+    std::fflush(stdout);
+    throw FileError(std::string(e.what()) + " The values are printed on standard output as options of "
+                                            "corvane process.");
+  }
   std::fprintf(stderr, "corvane: wrote the new values to %s.\n", request.presetPath.c_str());
   return kExitOk;
 }

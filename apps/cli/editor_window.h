@@ -9,7 +9,8 @@
 // values are read back through the exports. With a preset file they are
 // written back to it (temporary name and rename) if the user changed
 // anything; without one they are printed on standard output as the options
-// of `corvane process` that give them.
+// of `corvane process` that give them. They are printed so too when the
+// preset file cannot be written (a full disk), before the error.
 //
 // Threads: main thread.
 #pragma once

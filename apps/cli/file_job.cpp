@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <sstream>
@@ -12,6 +14,7 @@
 #include "effect_session.h"
 #include "interrupt.h"
 #include "output_format.h"
+#include "safe_output.h"
 #include "split_stream.h"
 #include "time_text.h"
 
@@ -42,27 +45,47 @@ std::int64_t Stream(EffectSession& session, AudioInput& in, AudioOutput& out, st
   return RunAligned<Sample>(session, read, write, tick);
 }
 
+// The frames at the end of an existing output that are read to prove it
+// complete: more than any block of the codecs corvane writes (FLAC 4608,
+// Vorbis 8192), so that a cut in the last block is read.
+constexpr std::int64_t kCheckedEndFrames = 16384;
+
+// A sentence about `path` as a clause of another sentence: "it is
+// truncated: ..." for "PATH is truncated: ...".
+std::string AboutIt(const std::string& sentence, const std::string& path) {
+  std::string clause = sentence;
+  while (!clause.empty() && clause.back() == '.') clause.pop_back();
+  if (clause.rfind(path + " ", 0) == 0) clause = "it" + clause.substr(path.size());
+  return clause;
+}
+
 // Why an existing output is not the complete output of this input (empty
-// when it is): a stereo audio file at the input's rate, as long as the
-// input or excerpt. An input of unknown length (a pipe) can confirm none.
+// when it is): a regular stereo audio file at the input's rate, as long as
+// the input or excerpt, whose last frames can actually be read. An input of
+// unknown length (a pipe) can confirm none. Never blocks: anything but a
+// regular file is refused unread.
 std::string Incompleteness(const std::string& output, std::int64_t sampleRate, std::int64_t expected) {
   if (expected < 0) return "the input's length is unknown, so nothing can be confirmed";
   try {
-    AudioInput existing(output);
+    AudioInput existing(output, AudioInput::Source::kRegularFile);
     if (existing.Channels() != 2) return "it is not a stereo file";
     if (existing.SampleRate() != sampleRate) return "it is at another sample rate";
+    if (existing.Frames() < 0) return "it is damaged or incomplete: its length cannot be read";
     if (existing.Frames() != expected) {
       return "it holds " + std::to_string(existing.Frames()) + " of " + std::to_string(expected) + " frames";
     }
+    existing.CheckEnd(kCheckedEndFrames);
     return "";
   } catch (const FileError& e) {
-    return e.what();
+    return AboutIt(e.what(), output);
   }
 }
 
-bool Exists(const std::string& path) {
+// What is at `path` (lstat: a link is a link), or nothing.
+std::optional<mode_t> Existing(const std::string& path) {
   struct stat st;
-  return ::lstat(path.c_str(), &st) == 0;
+  if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
+  return st.st_mode;
 }
 
 }  // namespace
@@ -118,7 +141,10 @@ FileResult ProcessFile(const FileJob& job, const ProcessOptions& options, Progre
     std::int64_t expected = in.Frames() >= 0 ? in.Frames() - start : -1;
     if (limit >= 0 && (expected < 0 || limit < expected)) expected = limit;
 
-    if (options.skipExisting && Exists(job.output)) {
+    const std::optional<mode_t> existing = options.skipExisting ? Existing(job.output) : std::nullopt;
+    if (existing) {
+      // A folder, pipe or device is never replaced, so --force is no way out.
+      if (!S_ISREG(*existing) && !S_ISLNK(*existing)) throw FileError(NotReplaceableText(job.output, *existing));
       const std::string why = Incompleteness(job.output, in.SampleRate(), expected);
       if (why.empty()) {
         result.ok = true;
@@ -191,6 +217,27 @@ FileResult ProcessFile(const FileJob& job, const ProcessOptions& options, Progre
       progress.Error("warning: " + job.input + " holds " + std::to_string(result.nonFiniteInput) +
                      (result.nonFiniteInput == 1 ? " sample that is" : " samples that are") +
                      " not finite (NaN or infinity); processed as silence.");
+    }
+    // An output beyond full scale is not what anyone wants to hear: a float
+    // file keeps it (players and later conversions clip it), other
+    // encodings were clipped.
+    if (out.KeepsBeyondFullScale() && result.peak > 1.0) {
+      char peak[32];
+      std::snprintf(peak, sizeof peak, "%+.1f", 20.0 * std::log10(result.peak));
+      progress.Error("warning: " + job.output + " peaks at " + peak +
+                     " dBFS, above full scale: the float file keeps it, but players clip it; lower --gain-db "
+                     "by " + std::to_string(static_cast<int>(std::ceil(20.0 * std::log10(result.peak)))) +
+                     " dB or more to avoid it.");
+    } else if (result.clipped > 0) {
+      progress.Error("warning: " + job.output + ": " + std::to_string(result.clipped) +
+                     (result.clipped == 1 ? " sample reached full scale and was clipped"
+                                          : " samples reached full scale and were clipped") +
+                     "; a lower --gain-db avoids it.");
+    }
+    if (in.Frames() < 0 && in.IsRegularFile()) {
+      progress.Error("warning: " + job.input + " is damaged or incomplete (its length cannot be read): the " +
+                     FormatTime(static_cast<double>(result.frames) / static_cast<double>(in.SampleRate())) +
+                     " that could be read were processed.");
     }
     if (result.nonFiniteOutput > 0) {
       progress.Error("warning: " + job.output + ": " + std::to_string(result.nonFiniteOutput) +

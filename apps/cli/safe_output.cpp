@@ -25,15 +25,30 @@ std::string SystemReason(int error) { return std::strerror(error); }
 struct Existing {
   bool exists = false;
   bool replaceable = false;
+  mode_t mode = 0;
 };
 
 Existing Look(const std::string& path) {
   struct stat st;
   if (::lstat(path.c_str(), &st) != 0) return {};
-  return {true, S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)};
+  return {true, S_ISREG(st.st_mode) || S_ISLNK(st.st_mode), st.st_mode};
 }
 
 }  // namespace
+
+std::string FileKindText(mode_t mode) {
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISFIFO(mode)) return "a pipe";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISLNK(mode)) return "a symbolic link";
+  return "something else";
+}
+
+std::string NotReplaceableText(const std::string& path, mode_t mode) {
+  return path + " is " + FileKindText(mode) +
+         ", not a regular file: only regular files are replaced, even with --force.";
+}
 
 void RememberFileMode() {
   const mode_t mask = ::umask(022);
@@ -45,7 +60,7 @@ SafeOutput::SafeOutput(std::string finalPath, bool force)
     : finalPath_(std::move(finalPath)), force_(force) {
   const Existing existing = Look(finalPath_);
   if (existing.exists && !existing.replaceable) {
-    throw FileError(finalPath_ + " is not a regular file: only regular files are replaced.");
+    throw FileError(NotReplaceableText(finalPath_, existing.mode));
   }
   if (existing.exists && !force_) {
     throw FileError(finalPath_ + " already exists: use --force to replace it.");

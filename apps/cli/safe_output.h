@@ -9,6 +9,8 @@
 // per object.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 
 namespace corvane::cli {
@@ -45,6 +47,13 @@ class SafeOutput {
   bool committed_ = false;
   int listed_ = -1;  // slot in the table of temporary files
 };
+
+// What is at a path that is not a regular file, in words: "a folder", "a
+// pipe", "a device", "a socket" (from the st_mode of stat or lstat).
+std::string FileKindText(mode_t mode);
+// The refusal of an output that is such a thing: "X is a pipe, not a
+// regular file: only regular files are replaced, even with --force."
+std::string NotReplaceableText(const std::string& path, mode_t mode);
 
 // The permission bits new files get (0666 less the umask). Read once at
 // start-up on the main thread, before any worker runs.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "audio_file.h"
@@ -180,8 +181,8 @@ void WriteSeparationMap(const MapJob& job, SafeOutput& out) {
   const MapCells cells = MeasureSeparation(job, layout.plot.Width(), layout.plot.Height());
   platform::TBitmap picture;
   DrawSeparationMap(cells, layout, MapText{job.title, job.isolate}, picture);
-  if (!platform::SavePng(picture, out.TemporaryPath())) {
-    throw FileError(out.FinalPath() + " could not be written.");
+  if (const int error = platform::WritePng(picture, out.Descriptor())) {
+    throw FileError(out.FinalPath() + " could not be written: " + std::strerror(error) + ".");
   }
   out.Commit();
 }

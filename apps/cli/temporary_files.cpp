@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 namespace corvane::cli {
 namespace {
@@ -35,19 +36,26 @@ extern "C" void OnFatal(int signal) {
   raise(signal);
 }
 
-// An abort always removes the files first. Ctrl-C, a termination request
-// and a hang-up do too where nobody handles them (commands that write one
-// small file: presets, pictures); where the processing loops handle them
-// (interrupt.h), their handlers are kept.
+// Every signal whose default action ends the program and that can be
+// caught: the files go first, then the signal ends the program as it would
+// have. An abort always; the others where nobody handles them: where the
+// processing loops handle Ctrl-C and termination requests (interrupt.h), or
+// a sanitizer handles faults, their handlers are kept, and an ignored
+// signal (a broken pipe, a file size limit) stays ignored.
 void InstallFatalHandlers() {
   struct sigaction action = {};
   action.sa_handler = OnFatal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESETHAND;
   sigaction(SIGABRT, &action, nullptr);
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+  std::vector<int> terminating = {SIGHUP,  SIGINT,  SIGQUIT, SIGILL,    SIGTRAP, SIGBUS,  SIGFPE,
+                                  SIGUSR1, SIGSEGV, SIGUSR2, SIGPIPE,   SIGALRM, SIGTERM, SIGSTKFLT,
+                                  SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSYS};
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) terminating.push_back(signal);
+  for (int signal : terminating) {
     struct sigaction current = {};
-    if (sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
+    if (sigaction(signal, nullptr, &current) == 0 && (current.sa_flags & SA_SIGINFO) == 0 &&
+        current.sa_handler == SIG_DFL) {
       sigaction(signal, &action, nullptr);
     }
   }

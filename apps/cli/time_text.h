@@ -9,6 +9,11 @@
 
 namespace corvane::cli {
 
+// The longest time the command line takes (--start, --duration): far
+// beyond any recording (a thousand hours), and short enough that every
+// frame count and text made of it is exact.
+inline constexpr double kLongestTimeSeconds = 1000.0 * 3600.0;
+
 // Seconds, or none for text that is not such a time (or is negative).
 std::optional<double> ParseTime(std::string_view text);
 

@@ -53,12 +53,21 @@ pid_t Spawn(const std::vector<std::string>& args, const std::string& outFile, co
   const pid_t pid = ::fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
-    const int out = ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int out = ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (limits.standardOutputClosed) {
+      int ends[2];
+      if (::pipe(ends) != 0) ::_exit(125);
+      ::close(ends[0]);
+      out = ends[1];
+    }
     const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int in = ::open("/dev/null", O_RDONLY);
     ::dup2(in, 0);
     ::dup2(out, 1);
     ::dup2(err, 2);
+    // Signals as a shell leaves them, whatever this test program did with
+    // its own (an ignored SIGPIPE would be inherited).
+    ::signal(SIGPIPE, SIG_DFL);
     if (limits.fileSizeBytes >= 0) {
       // A full disk, as far as the program can tell: writes past the limit
       // fail with EFBIG instead of raising SIGXFSZ.
@@ -77,8 +86,8 @@ pid_t Spawn(const std::vector<std::string>& args, const std::string& outFile, co
 }  // namespace
 
 pid_t StartCorvane(const std::vector<std::string>& args, const std::string& outFile,
-                   const std::string& errFile) {
-  return Spawn(args, outFile, errFile, {}, "");
+                   const std::string& errFile, const RunLimits& limits) {
+  return Spawn(args, outFile, errFile, limits, "");
 }
 
 RunResult FinishCorvane(pid_t pid, const std::string& outFile, const std::string& errFile,

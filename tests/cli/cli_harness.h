@@ -39,6 +39,9 @@ struct RunResult {
 struct RunLimits {
   std::int64_t fileSizeBytes = -1;  // RLIMIT_FSIZE for the run, -1 for none
   double seconds = -1.0;            // killed when it runs longer, -1 for no limit
+  // Standard output is a pipe whose reader has gone (`corvane ... | head
+  // -c 0`); it is not captured.
+  bool standardOutputClosed = false;
 };
 
 // Runs the built corvane with these arguments (no shell), in `cwd` when given.
@@ -48,7 +51,7 @@ RunResult RunCorvane(const std::vector<std::string>& args, const RunLimits& limi
 // Starts corvane and returns at once; FinishCorvane waits for it, at most
 // `seconds` when that is not negative (then it kills it).
 pid_t StartCorvane(const std::vector<std::string>& args, const std::string& outFile,
-                   const std::string& errFile);
+                   const std::string& errFile, const RunLimits& limits = {});
 RunResult FinishCorvane(pid_t pid, const std::string& outFile, const std::string& errFile,
                         double seconds = -1.0);
 

@@ -123,7 +123,8 @@ const std::vector<ErrorCase>& ErrorCases() {
          ::mkfifo((d / "pipe.wav").c_str(), 0600);
        },
        {"process", "@/in.wav", "-o", "@/pipe.wav", "--force"}, 1,
-       {"@/pipe.wav is not a regular file: only regular files are replaced."}, {"in.wav", "pipe.wav"}},
+       {"@/pipe.wav is a pipe, not a regular file: only regular files are replaced, even with --force."},
+       {"in.wav", "pipe.wav"}},
       {"start_past_end", [](const ScratchDir& d) { WriteStereo(d / "in.wav"); },
        {"process", "@/in.wav", "--start", "5"}, 1, {"@/in.wav is only 0:00.2 long: --start 0:05.0 is past its end."},
        {"in.wav"}},
@@ -188,6 +189,32 @@ const std::vector<ErrorCase>& ErrorCases() {
        {"in.wav"}},
       {"duration_zero", [](const ScratchDir& d) { WriteStereo(d / "in.wav"); },
        {"process", "@/in.wav", "-o", "@/out.flac", "--duration", "0"}, 2, {"--duration 0 is empty"}, {"in.wav"}},
+      // A name given empty names nothing: it is refused, never taken as not
+      // given or as the current folder.
+      {"preset_save_empty_name", [](const ScratchDir&) {}, {"preset", "save", ""}, 2,
+       {"preset save was given an empty name: name the preset file to write."}, {}},
+      {"empty_output", [](const ScratchDir& d) { WriteStereo(d / "in.wav"); },
+       {"process", "@/in.wav", "-o", ""}, 2, {"-o was given an empty name: name the output file."}, {"in.wav"}},
+      {"empty_out_dir", [](const ScratchDir& d) { WriteStereo(d / "in.wav"); },
+       {"process", "@/in.wav", "--out-dir", ""}, 2, {"--out-dir was given an empty name: name a folder."},
+       {"in.wav"}},
+      {"empty_map", [](const ScratchDir& d) { WriteStereo(d / "in.wav"); },
+       {"process", "@/in.wav", "-o", "@/out.wav", "--map", ""}, 2,
+       {"--map was given an empty name: name the picture's file."}, {"in.wav"}},
+      {"empty_list", [](const ScratchDir& d) { WriteStereo(d / "in.wav"); },
+       {"process", "@/in.wav", "--from-list", ""}, 2, {"--from-list was given an empty name"}, {"in.wav"}},
+      {"empty_picture", [](const ScratchDir&) {}, {"editor", "--png", ""}, 2,
+       {"--png was given an empty name: name the picture's file."}, {}},
+      {"empty_demo_folder", [](const ScratchDir&) {}, {"demo", ""}, 2, {"demo was given an empty name"}, {}},
+      // Times beyond any recording are refused as such, not shown as
+      // "256204778801521:33:00.7" in a message about the file.
+      {"start_beyond_any_recording", [](const ScratchDir& d) { WriteStereo(d / "in.wav"); },
+       {"process", "@/in.wav", "--start", "1e300"}, 2,
+       {"--start 1e300 is beyond the length of any recording: times go up to 1000:00:00.0 (1000 hours)."},
+       {"in.wav"}},
+      {"duration_beyond_any_recording", [](const ScratchDir& d) { WriteStereo(d / "in.wav"); },
+       {"process", "@/in.wav", "--duration", "4000000"}, 2, {"--duration 4000000 is beyond the length of any recording"},
+       {"in.wav"}},
       {"one_output_for_two_inputs",
        [](const ScratchDir& d) {
          WriteStereo(d / "a.wav");
@@ -264,6 +291,44 @@ TEST(NoPartialFile, DiskFullLeavesNoOutput) {
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_NE(run.err.find(dir / "out.wav" + " could not be"), std::string::npos) << run.err;
   ExpectOnly(dir, {"in.wav"});
+}
+
+// `preset save karaoke` would write ./karaoke, which `--preset karaoke`
+// never loads (the built-in name wins): refused, with the way out.
+TEST(PresetSave, ABuiltInNameIsNoFileName) {
+  ScratchDir dir;
+  const RunResult run = RunCorvane({"preset", "save", "karaoke", "--width", "0.3"}, {}, dir.Path());
+  EXPECT_EQ(run.exitCode, 2) << run.err;
+  EXPECT_NE(run.err.find("preset save karaoke: karaoke is the name of a built-in preset, which --preset karaoke "
+                         "always loads instead of a file of that name: name the file ./karaoke or karaoke.json."),
+            std::string::npos)
+      << run.err;
+  ExpectOnly(dir, {});
+  const RunResult written = RunCorvane({"preset", "save", "./karaoke", "--width", "0.3"}, {}, dir.Path());
+  EXPECT_EQ(written.exitCode, 0) << written.err;
+  ExpectOnly(dir, {"karaoke"});
+}
+
+// A picture onto a full disk: the system's reason in the sentence, as for
+// audio outputs, and nothing printed by the PNG library itself.
+TEST(NoPartialFile, APictureOnAFullDiskSaysWhy) {
+  ScratchDir dir;
+  WriteAudio(dir / "in.wav", Noise(44100, 22050, 2, 0.3f, 2), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+  RunLimits limits;
+  limits.fileSizeBytes = 4000;  // the pictures are larger; the audio output is not made
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"editor", "--png", dir / "editor.png"}, dir / "editor.png"},
+      {{"process", dir / "in.wav", "-o", dir / "out.mp3", "--duration", "0.05", "--map", dir / "map.png"},
+       dir / "map.png"},
+  };
+  for (const auto& [args, picture] : cases) {
+    const RunResult run = RunCorvane(args, limits);
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_NE(run.err.find(picture + " could not be written: File too large"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("libpng"), std::string::npos) << run.err;
+    EXPECT_FALSE(Exists(picture));
+  }
+  ExpectOnly(dir, {"in.wav", "out.mp3"});
 }
 
 // Ctrl-C while a file is being written: the run stops with 130 and removes

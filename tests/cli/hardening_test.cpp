@@ -236,8 +236,63 @@ INSTANTIATE_TEST_SUITE_P(
                       SignalCase{"sigterm_while_the_writer_stalls", SIGTERM, true, 143},
                       // An encoder's assertion ends the program with an abort:
                       // the file it was writing goes with it.
-                      SignalCase{"abort_while_writing", SIGABRT, true, -1}),
+                      SignalCase{"abort_while_writing", SIGABRT, true, -1},
+                      // Every other signal that ends a program and can be
+                      // caught: it still ends it, and the file goes first.
+                      SignalCase{"sigusr1_while_writing", SIGUSR1, true, -1},
+                      SignalCase{"sigusr2_while_writing", SIGUSR2, true, -1},
+                      SignalCase{"sighup_while_writing", SIGHUP, true, -1},
+                      SignalCase{"sigxcpu_while_writing", SIGXCPU, true, -1},
+                      SignalCase{"realtime_signal_while_writing", SIGRTMIN + 2, true, -1}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// Standard output whose reader has gone (`corvane ... --json | head -c 0`):
+// no SIGPIPE death with a partial file; the failed write is said once, the
+// files are all processed, and the exit code says that output was lost.
+
+TEST(ClosedStandardOutput, TheBatchFinishesAndSaysSoOnce) {
+  ScratchDir dir;
+  WriteAudio(dir / "short.wav", Noise(44100, 4410, 2, 0.3f, 1), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+  WriteAudio(dir / "long.wav", Noise(44100, 20 * 44100, 2, 0.3f, 2), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+  WriteAudio(dir / "third.wav", Noise(44100, 4410, 2, 0.3f, 3), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+  RunLimits limits;
+  limits.standardOutputClosed = true;
+  const RunResult run = RunCorvane(
+      {"process", dir / "short.wav", dir / "long.wav", dir / "third.wav", "--out-dir", dir / "out", "-j", "2", "--json"},
+      limits);
+  EXPECT_EQ(run.signal, 0);
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  const std::string said = "standard output was closed (Broken pipe): the JSON summaries";
+  const std::size_t first = run.err.find(said);
+  EXPECT_NE(first, std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find(said, first + 1), std::string::npos) << "said more than once: " << run.err;
+  EXPECT_EQ(ReadAudio(dir / "out/short.karaoke.wav").Frames(), 4410);
+  EXPECT_EQ(ReadAudio(dir / "out/long.karaoke.wav").Frames(), 20 * 44100);
+  EXPECT_EQ(ReadAudio(dir / "out/third.karaoke.wav").Frames(), 4410);
+  std::vector<std::string> written;
+  for (const auto& entry : std::filesystem::directory_iterator(dir / "out")) {
+    written.push_back(entry.path().filename().string());
+  }
+  std::sort(written.begin(), written.end());
+  EXPECT_EQ(written, (std::vector<std::string>{"long.karaoke.wav", "short.karaoke.wav", "third.karaoke.wav"}));
+}
+
+// The commands that only print: the lost output is said, in the exit code
+// too, instead of a death by SIGPIPE.
+TEST(ClosedStandardOutput, PrintingCommandsSaySo) {
+  ScratchDir dir;
+  WriteAudio(dir / "in.wav", Noise(44100, 4410, 2, 0.3f, 1), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+  RunLimits limits;
+  limits.standardOutputClosed = true;
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"params"}, {"info", dir / "in.wav"}, {"preset", "list", "--json"}}) {
+    const RunResult run = RunCorvane(args, limits);
+    EXPECT_EQ(run.signal, 0) << args[0];
+    EXPECT_EQ(run.exitCode, 1) << args[0] << ": " << run.err;
+    EXPECT_NE(run.err.find("corvane: standard output was closed (Broken pipe)"), std::string::npos) << run.err;
+  }
+}
 
 }  // namespace
 }  // namespace corvane::clitest

@@ -102,6 +102,34 @@ TEST(Outputs, ProgressLinesWhenNotATerminalAndNoneWhenQuiet) {
   EXPECT_TRUE(quiet.out.empty()) << quiet.out;
 }
 
+// An output beyond full scale is warned about (also with --quiet): a float
+// file keeps the samples, other encodings were clipped. Within full scale,
+// nothing is said.
+TEST(Outputs, AnOutputBeyondFullScaleIsWarnedAbout) {
+  ScratchDir dir;
+  WriteAudio(dir / "in.wav", Noise(44100, 22050, 2, 0.5f, 3), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+  struct Case {
+    const char* output;
+    const char* gainDb;
+    const char* warning;  // empty: none
+  };
+  const Case cases[] = {
+      {"loud.wav", "20", "dBFS, above full scale: the float file keeps it, but players clip it; lower --gain-db by"},
+      {"loud.flac", "20", "samples reached full scale and were clipped; a lower --gain-db avoids it."},
+      {"fine.wav", "0", ""},
+  };
+  for (const Case& c : cases) {
+    const RunResult run = RunCorvane({"process", dir / "in.wav", "-o", dir / c.output, "--gain-db", c.gainDb, "-q"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    if (*c.warning == '\0') {
+      EXPECT_TRUE(run.err.empty()) << run.err;
+    } else {
+      EXPECT_NE(run.err.find("corvane: warning: " + dir / c.output), std::string::npos) << run.err;
+      EXPECT_NE(run.err.find(c.warning), std::string::npos) << run.err;
+    }
+  }
+}
+
 TEST(Info, ShowsFormatRateLengthAndLatency) {
   ScratchDir dir;
   WriteAudio(dir / "a.wav", Noise(96000, 48000, 2, 0.3f, 1), SF_FORMAT_WAV | SF_FORMAT_PCM_16);

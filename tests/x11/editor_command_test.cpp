@@ -26,7 +26,8 @@ namespace {
 // A running `corvane editor` and its window.
 class EditorProgram {
  public:
-  EditorProgram(XClient& shell, const std::vector<std::string>& args) : shell_(shell) {
+  EditorProgram(XClient& shell, const std::vector<std::string>& args, const RunLimits& limits = {})
+      : shell_(shell) {
     char outName[] = "/tmp/corvane-editor-out-XXXXXX";
     char errName[] = "/tmp/corvane-editor-err-XXXXXX";
     ::close(::mkstemp(outName));
@@ -35,7 +36,7 @@ class EditorProgram {
     errFile_ = errName;
     std::vector<std::string> all{"editor"};
     all.insert(all.end(), args.begin(), args.end());
-    pid_ = StartCorvane(all, outFile_, errFile_);
+    pid_ = StartCorvane(all, outFile_, errFile_, limits);
   }
   ~EditorProgram() {
     if (pid_ > 0) Finish();
@@ -167,6 +168,36 @@ TEST_F(EditorWindowCommand, APresetShapedInTheWindowIsWrittenBackAndProcessUsesI
   const Audio plain = ReadAudio(dir / "plain.wav");
   const Audio louder = ReadAudio(dir / "shaped.wav");
   EXPECT_GT(Db(Rms(louder, 0, louder.Frames()) / Rms(plain, 0, plain.Frames())), 3.0);
+}
+
+// The preset file cannot be written (a full disk): the values shaped by
+// hand are not lost with it. They are printed as options of `corvane
+// process`, as without a preset, and then the error is said.
+TEST_F(EditorWindowCommand, APresetThatCannotBeWrittenKeepsTheValuesOnStandardOutput) {
+  const std::string preset = dir / "p.json";
+  ASSERT_EQ(RunCorvane({"preset", "save", preset}).exitCode, 0);
+  const std::string before = ReadText(preset);
+  // The preset takes 336 bytes; what the program prints (its captured
+  // standard output and error are files too) takes less.
+  RunLimits full;
+  full.fileSizeBytes = 305;
+  EditorProgram program(*shell, {"--preset", preset}, full);
+  ASSERT_TRUE(program.Shows(Defaults()));
+  Click(program.Editor(), "rbEnableCentre");
+  Values changed = Defaults();
+  changed[corvane::kParamEnableCentre] = 0.0f;
+  ASSERT_TRUE(program.Shows(changed));
+  shell->CloseAsWindowManager(program.Top());
+  const RunResult r = program.Finish();
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  EXPECT_NE(r.err.find(preset + " could not be written: File too large. The values are printed on standard "
+                                "output as options of corvane process."),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.out.find("--centre off"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("--mode remove"), std::string::npos) << r.out;
+  EXPECT_EQ(ReadText(preset), before);
+  EXPECT_EQ(dir.List(), std::vector<std::string>{"p.json"});  // no temporary file left
 }
 
 TEST_F(EditorWindowCommand, WithoutAPresetItPrintsTheOptionsThatGiveTheWindowsValues) {

@@ -8,7 +8,15 @@
 
 namespace corvane::platform {
 
-// Writes the bitmap; false when the file cannot be written. Any thread.
+// Writes the bitmap as a PNG file through `descriptor`, open for writing,
+// at its current position. Returns 0, or why it could not: the system's
+// error number of the write that failed (ENOSPC for a full disk, EFBIG),
+// EINVAL for a bitmap without pixels, ENOMEM. libpng's own messages are
+// never printed. Any thread.
+int WritePng(const TBitmap& bitmap, int descriptor);
+
+// Writes the bitmap to `path`; false when the file cannot be written. Any
+// thread.
 bool SavePng(const TBitmap& bitmap, const std::string& path);
 
 // Reads an 8-bit RGB or RGBA PNG (alpha dropped) into the bitmap; false
