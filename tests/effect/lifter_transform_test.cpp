@@ -165,10 +165,12 @@ TEST(LifterTransform, NodesAtTheirExtremesKeepTheOutputNearTheInputsLevel) {
       outPeak = std::max(outPeak, double(std::fabs(x)));
       outEnergy += double(x) * x;
     }
-    // Each input sample lies in at most four frames; each output sample is
-    // a cross-fade of two.
-    const double levelBound = std::sqrt(kLifterEnergyBound + 1.0);
-    EXPECT_LE(outEnergy, 4.0 * (kLifterEnergyBound + 1.0) * inEnergy);
-    EXPECT_LE(outPeak, 4.0 * levelBound * inPeak) << "the output peaks at " << outPeak;
+    // At most 30 dB more energy per frame (the documented bound); each
+    // input sample lies in at most four frames, and each output sample is a
+    // cross-fade of two.
+    constexpr double kThirtyDb = 1000.0;
+    ASSERT_LE(kLifterEnergyBound, kThirtyDb);
+    EXPECT_LE(outEnergy, 4.0 * (kThirtyDb + 1.0) * inEnergy);
+    EXPECT_LE(outPeak, 4.0 * std::sqrt(kThirtyDb + 1.0) * inPeak) << "the output peaks at " << outPeak;
   }
 }
