@@ -2,8 +2,10 @@
 // bytes become a file (in memory, opened by its /proc path, as corvane
 // opens any path), which AudioInput opens, describes, skips into and reads
 // to the end in the sample type corvane would use, as `corvane process`
-// and `corvane info` do. Failures must be FileErrors (one sentence); no
-// other exception, crash or sanitizer report; samples handed on are finite.
+// and `corvane info` do; then it is opened again as an existing output is
+// by --skip-existing (a regular file only) and its end is read. Failures
+// must be FileErrors (one sentence); no other exception, crash or sanitizer
+// report; samples handed on are finite.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -58,6 +60,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         total += got;
       }
+    }
+  } catch (const corvane::cli::FileError&) {
+  }
+  try {
+    corvane::cli::AudioInput existing(path, corvane::cli::AudioInput::Source::kRegularFile);
+    if (existing.Channels() > 0 && existing.Channels() <= 64 && existing.Frames() <= kMaxFrames) {
+      existing.CheckEnd(16384);
     }
   } catch (const corvane::cli::FileError&) {
   }

@@ -2,13 +2,20 @@
 // and DIR/preset: small inputs made here, so that none is stored as a
 // binary. Audio: a fraction of a second in every container and encoding
 // the reader meets, with odd channel counts, non-finite float samples, and
-// cut-off copies. Presets: what `corvane preset save` writes and a few
-// shapes around it. Exports: byte strings of several lengths, which the
-// target decodes into call sequences. Usage: fuzz_seeds DIR
+// cut-off copies, also of files long enough that a FLAC or MP3 header
+// declares far more than what is left (the completeness check reads their
+// end). Presets: what `corvane preset save` writes, every named preset,
+// and a few shapes around them. Exports: call sequences encoded as the
+// target decodes them (exports_protocol.h), each reaching a part of the
+// effect (the lifter's nodes at their extremes in both modes, 16-bit
+// audio, the editor while audio runs, an effect freed and made again), and
+// byte strings of several lengths.
+// Usage: fuzz_seeds DIR
 #include <sndfile.h>
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -17,6 +24,9 @@
 #include <string>
 #include <vector>
 
+#include "effect/named_presets.h"
+#include "effect/parameters.h"
+#include "exports_protocol.h"
 #include "parameter_set.h"
 #include "presets.h"
 
@@ -53,6 +63,95 @@ bool WriteSound(const fs::path& path, int format, int channels, int rate, int fr
   sf_writef_float(file, samples.data(), frames);
   sf_close(file);
   return true;
+}
+
+// An input of the exports fuzzer, built call by call: each integral choice
+// is laid down as the bytes FuzzedDataProvider takes it from (from the end
+// of the input, most significant first), so that the target makes exactly
+// these calls.
+class ExportsInput {
+ public:
+  // `editors`: the input may make an editor (its first choice).
+  explicit ExportsInput(bool editors = false) {
+    Integral<int>(0, exports_protocol::kEditorOdds - 1, editors ? 0 : 1);
+  }
+
+  template <typename T>
+  void Integral(T min, T max, T value) {
+    const std::uint64_t range = static_cast<std::uint64_t>(max) - static_cast<std::uint64_t>(min);
+    const std::uint64_t v = static_cast<std::uint64_t>(value) - static_cast<std::uint64_t>(min);
+    int bytes = 0;
+    for (std::size_t offset = 0; offset < sizeof(T) * 8 && (range >> offset) > 0; offset += 8) ++bytes;
+    for (int k = bytes - 1; k >= 0; --k) taken_.push_back(static_cast<std::uint8_t>(v >> (8 * k)));
+  }
+  void Bool(bool value) { Integral<std::uint8_t>(0, 255, value ? 1 : 0); }
+
+  // A call that takes no arguments: on a freed slot it makes the effect.
+  ExportsInput& Touch(int slot) { return Call(slot, exports_protocol::kGetDirty); }
+  ExportsInput& Format(int slot, int choice, int rate) {
+    Call(slot, exports_protocol::kSetFormat);
+    Integral<int>(0, exports_protocol::kLastFormatChoice, choice);
+    Bool(true);
+    Integral<int>(0, exports_protocol::kLastRate, rate);
+    return *this;
+  }
+  ExportsInput& Set(int slot, std::int32_t index, float value) {
+    Call(slot, exports_protocol::kSetParameter);
+    Integral<std::int32_t>(exports_protocol::kLowestIndex, exports_protocol::kHighestIndex, index);
+    Bool(false);
+    std::uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    Integral<std::uint32_t>(0, UINT32_MAX, bits);
+    return *this;
+  }
+  ExportsInput& Start(int slot) { return Call(slot, exports_protocol::kStart); }
+  // A signal within full scale (fill below kSignalFills).
+  ExportsInput& Transform(int slot, std::int32_t frames, std::uint8_t fill) {
+    Call(slot, exports_protocol::kTransform);
+    int bits = 0;
+    while (bits < 31 && (frames >> bits) > 0) ++bits;
+    Integral<int>(0, exports_protocol::kFrameBits, bits);
+    if (bits > 0) Integral<std::int32_t>(std::int32_t{1} << (bits - 1), (std::int32_t{1} << bits) - 1, frames);
+    Integral<std::uint8_t>(0, 255, fill);
+    return *this;
+  }
+  ExportsInput& Editor(int slot, exports_protocol::EditorCall call) {
+    Call(slot, exports_protocol::kEditor);
+    Integral<int>(0, exports_protocol::kLastEditorCall, call);
+    return *this;
+  }
+  ExportsInput& Describe(int slot) {
+    Editor(slot, exports_protocol::kEditorDescribe);
+    Integral<std::int32_t>(-1, 63, 63);
+    return *this;
+  }
+  ExportsInput& Free(int slot) { return Call(slot, exports_protocol::kFree); }
+
+  // The input: the bytes in the order they are taken, from the end.
+  std::string Bytes() const { return std::string(taken_.rbegin(), taken_.rend()); }
+
+ private:
+  ExportsInput& Call(int slot, exports_protocol::Call call) {
+    Integral<int>(0, exports_protocol::kMaxEffects - 1, slot);
+    Integral<int>(0, exports_protocol::kLastCall, call);
+    return *this;
+  }
+  std::vector<std::uint8_t> taken_;
+};
+
+// Float stereo at 44.1 kHz with the lifter on in `mode` and the given node
+// width and levels (raw values), then two full transforms.
+ExportsInput LifterAt(float mode, float width, float levels) {
+  ExportsInput input;
+  input.Touch(0).Format(0, exports_protocol::kFloatStereo, 0);
+  input.Set(0, corvane::kParamMode, mode).Set(0, corvane::kParamEnableLifter, 1.0f);
+  input.Set(0, corvane::kParamNodeWidth, width);
+  for (std::int32_t node : {corvane::kParamLongNodes, corvane::kParamTrackNode, corvane::kParamShortNode}) {
+    input.Set(0, node, levels);
+  }
+  input.Start(0);
+  for (int i = 0; i < 2; ++i) input.Transform(0, exports_protocol::kMaxFrames, 30);  // 218 Hz
+  return input;
 }
 
 }  // namespace
@@ -104,6 +203,20 @@ int main(int argc, char** argv) {
     WriteBytes(root / "audio" / (std::string("head_") + s.name), bytes.substr(0, std::min<std::size_t>(bytes.size(), 64)));
   }
   WriteSound(root / "audio" / "empty.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 44100, 0, false);
+  // Outputs as corvane writes them, long enough that a copy cut to 9000
+  // bytes still declares its whole length (FLAC, MP3) or none (Ogg).
+  const Sound outputs[] = {
+      {"long.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, 44100, false},
+      {"long.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 2, 44100, false},
+      {"long.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 2, 44100, false},
+  };
+  for (const Sound& s : outputs) {
+    const fs::path path = root / "audio" / s.name;
+    if (!WriteSound(path, s.format, s.channels, s.rate, 40000, false)) continue;
+    const std::string bytes = ReadBytes(path);
+    WriteBytes(root / "audio" / (std::string("cut9000_") + s.name), bytes.substr(0, 9000));
+    fs::remove(path);  // the whole file is larger than the inputs are allowed to be
+  }
 
   // Presets.
   const corvane::cli::ParameterSet defaults = corvane::cli::ParameterSet::Defaults();
@@ -119,10 +232,67 @@ int main(int argc, char** argv) {
   };
   int n = 0;
   for (const std::string& text : presets) WriteBytes(root / "preset" / ("seed" + std::to_string(n++) + ".json"), text);
+  for (const corvane::NamedPreset& named : corvane::kNamedPresets) {
+    corvane::cli::ParameterSet set = defaults;
+    set.values = named.values;
+    WriteBytes(root / "preset" / (std::string("named_") + named.name + ".json"), corvane::cli::PresetText(set));
+  }
+  corvane::cli::ParameterSet highest = defaults;
+  for (float& v : highest.values) v = 1.0f;
+  WriteBytes(root / "preset" / "every_value_at_1.json", corvane::cli::PresetText(highest));
 
-  // Export call sequences.
+  // Export call sequences: each reaching a part of the effect.
+  const std::pair<const char*, ExportsInput> sequences[] = {
+      {"nodes_at_their_highest_isolate", LifterAt(1.0f, 1.0f, 1.0f)},
+      {"nodes_at_their_highest_remove", LifterAt(0.0f, 1.0f, 1.0f)},
+      {"narrow_nodes_isolate", LifterAt(1.0f, 0.0f, 0.6f)},
+      {"huge_node_level_isolate", LifterAt(1.0f, 0.2f, 1e30f)},
+      {"gain_nan_then_transform",
+       ExportsInput()
+           .Touch(0)
+           .Format(0, exports_protocol::kFloatStereo, 0)
+           .Set(0, corvane::kParamGain, __builtin_nanf(""))
+           .Start(0)
+           .Transform(0, exports_protocol::kMaxFrames, 7)
+           .Transform(0, exports_protocol::kMaxFrames, 7)},
+      {"pcm16_isolate_lifter_at_96k",
+       ExportsInput()
+           .Touch(1)
+           .Format(1, exports_protocol::kPcm16Stereo, 2)
+           .Set(1, corvane::kParamMode, 1.0f)
+           .Set(1, corvane::kParamEnableLifter, 1.0f)
+           .Start(1)
+           .Transform(1, exports_protocol::kMaxFrames, 90)
+           .Transform(1, exports_protocol::kMaxFrames, 90)},
+      {"editor_while_audio_runs",
+       ExportsInput(true)
+           .Format(0, exports_protocol::kFloatStereo, 1)
+           .Editor(0, exports_protocol::kEditorCreate)
+           .Describe(0)
+           .Start(0)
+           .Transform(0, 6000, 40)
+           .Set(0, corvane::kParamGain, 0.8f)
+           .Editor(0, exports_protocol::kEditorFocus)
+           .Transform(0, 6000, 40)
+           .Describe(0)
+           .Editor(0, exports_protocol::kEditorDestroy)
+           .Free(0)
+           .Touch(0)},
+      {"two_effects_one_freed_midway",
+       ExportsInput()
+           .Touch(0)
+           .Touch(1)
+           .Format(0, exports_protocol::kFloatStereo, 0)
+           .Format(1, exports_protocol::kFloatStereo, 3)
+           .Set(1, corvane::kParamEnableLifter, 1.0f)
+           .Transform(0, 4000, 3)
+           .Transform(1, 8000, 5)
+           .Free(0)
+           .Transform(1, 8000, 5)},
+  };
+  for (const auto& [name, input] : sequences) WriteBytes(root / "exports" / name, input.Bytes());
   std::mt19937 random(20240613);
-  for (int i = 0; i < 24; ++i) {
+  for (int i = 0; i < 12; ++i) {
     std::string bytes(static_cast<std::size_t>(16 << (i % 6)), '\0');
     for (char& c : bytes) c = static_cast<char>(random());
     WriteBytes(root / "exports" / ("seed" + std::to_string(i)), bytes);

@@ -3,7 +3,9 @@
 # UndefinedBehaviorSanitizer, clang) into build-fuzz/ and runs each one:
 # first over its regression inputs (fuzz/regressions/TARGET/: every input
 # that ever found a fault), then from seeds made afresh (fuzz_seeds) and the
-# corpus earlier runs grew (build-fuzz/corpus/TARGET/), for a bounded time.
+# corpus earlier runs grew (build-fuzz/corpus/TARGET/), for a bounded time,
+# with the targets' shared dictionary (fuzz/corvane.dict) and quick inputs
+# scheduled more often than slow ones.
 #   scripts/fuzz.sh                       60 s per target (what CI runs)
 #   scripts/fuzz.sh --seconds 14400       four hours per target
 #   scripts/fuzz.sh --target preset_fuzzer --seconds 600
@@ -29,7 +31,10 @@ cmake --build "$dir" -j2 --target "${targets[@]}" fuzz_seeds
 rm -rf "$dir/seeds"
 "$dir/fuzz_seeds" "$dir/seeds"
 
-export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"
+# A smaller quarantine than the default 256 MB: freed memory is reused
+# sooner, so an effect made after one freed costs no fresh pages; a use
+# after free within the last 32 MB of frees is still caught.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:quarantine_size_mb=32}"
 export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$PWD/fuzz/lsan.supp:print_suppressions=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}"
 for target in "${targets[@]}"; do
@@ -55,7 +60,9 @@ for target in "${targets[@]}"; do
   echo "== $target: fuzzing for $seconds s"
   status=0
   "$dir/$target" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2560 -max_len=65536 \
-    -print_final_stats=1 -artifact_prefix="$findings/" "$corpus" "$dir/seeds/$seeds" >"$log" 2>&1 || status=$?
+    -dict=fuzz/corvane.dict -entropic_scale_per_exec_time=1 -print_final_stats=1 -artifact_prefix="$findings/" \
+    "$corpus" "$dir/seeds/$seeds" \
+    >"$log" 2>&1 || status=$?
   grep -E '^(#[0-9]+[[:space:]]+DONE|stat::number_of_executed_units|stat::peak_rss_mb)' "$log" || true
   if [ "$status" -ne 0 ]; then
     tail -n 60 "$log"
