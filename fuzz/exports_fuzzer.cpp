@@ -91,27 +91,61 @@ std::int32_t FrameCount(FuzzedDataProvider& in) {
 #define CORVANE_UNGUIDED __attribute__((no_sanitize("coverage")))
 
 // A signal within full scale, shaped by the input's fill byte: the first
-// six harmonics of a tone (a voice-like comb, which the lifter tracks), a
-// little louder on the left, so that the centre stage takes it for the
-// centre.
-CORVANE_UNGUIDED float Signal(std::size_t i, float step) {
-  const float phase = static_cast<float>(i / 2) * step;
-  float v = 0.0f;
-  for (int k = 1; k <= 6; ++k) v += std::sin(static_cast<float>(k) * phase) / static_cast<float>(k);
-  return v * (i % 2 ? 0.35f : 0.36f);  // the sum stays within +-2.45
+// six harmonics of a tone at `step` radians per frame (a voice-like comb,
+// which the lifter tracks), a little louder on the left, so that the centre
+// stage takes it for the centre. The harmonics turn by one rotation each
+// per frame (no sine per sample); `put` takes the frame's index and the
+// tone's value, at most 2.45 in magnitude.
+template <typename Put>
+CORVANE_UNGUIDED void Tone(std::size_t frames, float step, Put&& put) {
+  constexpr int kHarmonics = 6;
+  double re[kHarmonics];
+  double im[kHarmonics];
+  double turnRe[kHarmonics];
+  double turnIm[kHarmonics];
+  for (int k = 0; k < kHarmonics; ++k) {
+    re[k] = 1.0;
+    im[k] = 0.0;
+    turnRe[k] = std::cos((k + 1) * static_cast<double>(step));
+    turnIm[k] = std::sin((k + 1) * static_cast<double>(step));
+  }
+  for (std::size_t t = 0; t < frames; ++t) {
+    double v = 0.0;
+    for (int k = 0; k < kHarmonics; ++k) {
+      v += im[k] / (k + 1);
+      const double r = re[k] * turnRe[k] - im[k] * turnIm[k];
+      im[k] = re[k] * turnIm[k] + im[k] * turnRe[k];
+      re[k] = r;
+    }
+    put(t, static_cast<float>(v));
+  }
 }
 
-CORVANE_UNGUIDED void FloatSignal(float* x, std::size_t samples, float step) {
-  for (std::size_t i = 0; i < samples; ++i) x[i] = Signal(i, step);
+CORVANE_UNGUIDED void FloatSignal(float* x, std::size_t frames, float step) {
+  Tone(frames, step, [x](std::size_t t, float v) {
+    x[2 * t] = 0.36f * v;
+    x[2 * t + 1] = 0.35f * v;
+  });
 }
 
-CORVANE_UNGUIDED void Pcm16Signal(std::int16_t* x, std::size_t samples, float step) {
-  for (std::size_t i = 0; i < samples; ++i) x[i] = static_cast<std::int16_t>(32767.0f * Signal(i, step));
+CORVANE_UNGUIDED void Pcm16Signal(std::int16_t* x, std::size_t frames, float step) {
+  Tone(frames, step, [x](std::size_t t, float v) {
+    x[2 * t] = static_cast<std::int16_t>(32767.0f * 0.36f * v);
+    x[2 * t + 1] = static_cast<std::int16_t>(32767.0f * 0.35f * v);
+  });
 }
 
+// The buffer filled with `bytes` over and over (with `fill` when there are
+// none).
 CORVANE_UNGUIDED void Repeat(std::vector<unsigned char>& buffer, const std::vector<std::uint8_t>& bytes,
                              std::uint8_t fill) {
-  for (std::size_t i = 0; i < buffer.size(); ++i) buffer[i] = bytes.empty() ? fill : bytes[i % bytes.size()];
+  if (bytes.empty()) {
+    std::memset(buffer.data(), fill, buffer.size());
+    return;
+  }
+  for (std::size_t at = 0; at < buffer.size(); at += bytes.size()) {
+    std::memcpy(buffer.data() + at, bytes.data(), std::min(bytes.size(), buffer.size() - at));
+  }
 }
 
 CORVANE_UNGUIDED bool WithinFullScale(const float* x, std::size_t samples) {
@@ -141,9 +175,9 @@ void Transform(Slot& slot, FuzzedDataProvider& in, Budget& budget) {
   const std::size_t samples = floatStereo ? buffer.size() / sizeof(float) : 0;
   const float step = static_cast<float>(fill + 1) * 0.001f;
   if (floatStereo && fill < kSignalFills) {
-    FloatSignal(x, samples, step);
+    FloatSignal(x, static_cast<std::size_t>(frames), step);
   } else if (pcm16Stereo && fill < kSignalFills) {
-    Pcm16Signal(reinterpret_cast<std::int16_t*>(buffer.data()), 2 * static_cast<std::size_t>(frames), step);
+    Pcm16Signal(reinterpret_cast<std::int16_t*>(buffer.data()), static_cast<std::size_t>(frames), step);
   } else {
     // Whatever bytes the input has: NaNs, infinities, huge values.
     Repeat(buffer, in.ConsumeBytes<std::uint8_t>(buffer.size()), fill);
