@@ -12,7 +12,10 @@ cd "$(dirname "$0")/.."
 bash scripts/deps.sh "${1:-}"
 bash scripts/build.sh "$@"
 case "${1:-}" in
-  --sanitize) ctest --test-dir build-asan --output-on-failure -j2 ;;
+  --sanitize)
+    # Fontconfig's process-long state is still in use at exit, not leaked.
+    LSAN_OPTIONS="suppressions=$PWD/tests/sanitizer/lsan.supp ${LSAN_OPTIONS:-}" \
+      ctest --test-dir build-asan --output-on-failure -j2 ;;
   --tsan) TSAN_OPTIONS="halt_on_error=1 ${TSAN_OPTIONS:-}" ctest --test-dir build-tsan -L stress --output-on-failure ;;
   --windows)
     cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DCORVANE_WERROR=ON -DCORVANE_BENCH=OFF >/dev/null
