@@ -27,6 +27,10 @@ stop() {
   local status=$?
   if ((${#daemons[@]})); then
     scancel --full --quiet --user=root 2>/dev/null || true
+    # A finished job's step daemons (slurmstepd) leave shortly after it,
+    # each removing its socket from the spool folder: slurmd stays until
+    # they are gone, so that nothing the test started outlives it.
+    wait_for 30 no_steps || echo "step daemons still running: $(ls "$work/spool")"
     # In the reverse order of their start: slurmd, slurmctld, munged.
     for ((i = ${#daemons[@]} - 1; i >= 0; i--)); do kill "${daemons[i]}" 2>/dev/null || true; done
     for pid in "${daemons[@]}"; do
@@ -54,6 +58,7 @@ wait_for() {
   for _ in $(seq $((seconds * 5))); do "$@" >/dev/null 2>&1 && return 0; sleep 0.2; done
   return 1
 }
+no_steps() { ! compgen -G "$work/spool/$(hostname -s)_*" >/dev/null; }
 free_port() {
   local port
   for port in $(shuf -i 20000-40000 -n 50); do
