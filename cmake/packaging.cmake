@@ -54,7 +54,7 @@ add_custom_target(corvane_products DEPENDS CorvaneX20 corvane corvane-gallery co
 file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/products.txt CONTENT
 "library      $<TARGET_FILE:CorvaneX20> (header ${PROJECT_SOURCE_DIR}/include/corvane/CorvaneX20.h)
 program      $<TARGET_FILE:corvane>
-LV2 plug-in  ${CORVANE_LV2_BUNDLE} (for a host: LV2_PATH=${CMAKE_BINARY_DIR}/lv2)
+LV2 plug-in  ${CORVANE_LV2_BUNDLE} (hosts find it with LV2_PATH set to the folder that holds it)
 gallery      $<TARGET_FILE:corvane-gallery>
 manual page  ${CORVANE_MAN_PAGE} (man -l ${CORVANE_MAN_PAGE})
 completion   ${CORVANE_COMPLETION} (in bash: source it)

@@ -49,7 +49,7 @@ cmake --build "$dir" -j2 "${targets[@]}"
 if ((print)); then
   echo
   echo "The products, in $dir/:"
-  sed 's/^/  /' "$dir/products.txt"
+  sed -e 's/^/  /' -e "s|$PWD/||g" "$dir/products.txt"
   if [ "$dir" = build ]; then
     echo "Install them with: cmake --install $dir --prefix ~/.local (or, as root, cmake --install $dir for /usr/local)"
   fi
