@@ -10,7 +10,7 @@
 #               (the i386 architecture is added for it), GoogleTest's source
 #               and sox: about 3.5 minutes on a fresh machine
 #   --package   also what the Debian package is made and checked with:
-#               dpkg-shlibdeps (dpkg-dev), lintian, man-db
+#               dpkg-shlibdeps (dpkg-dev), file (cpack reads the binaries' types), lintian
 #   --slurm     also Slurm (slurmctld, slurmd, the client commands) and munge,
 #               for the test on a real scheduler: about 45 s
 # Other arguments are ignored (scripts/test.sh passes its own on).
@@ -30,13 +30,15 @@ packages=(
 # recommend (fluidsynth's would bring a Qt front end): about 40 s.
 lean=(python3-numpy python3-scipy python3-soundfile python3-mir-eval python3-pil fluidsynth timgm6mb-soundfont
   parallel)
+# The manual page's tests render it with groff and find it with man.
+lean+=(groff-base man-db)
 for flag in "$@"; do
   case "$flag" in
     --collection) lean+=(fluid-soundfont-gm) ;;
     --fuzz) packages+=(clang libclang-rt-14-dev) ;;
     --windows)
       packages+=(g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix mingw-w64-tools googletest wine wine32:i386 sox) ;;
-    --package) lean+=(dpkg-dev lintian man-db) ;;
+    --package) lean+=(dpkg-dev file lintian) ;;
     --slurm) lean+=(slurm-wlm munge) ;;
   esac
 done
