@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds what the tests need, and runs them.
+# Installs what is missing, builds what the tests need (the products and
+# the test programs), and runs them.
 #   scripts/test.sh              the whole suite in build/ (no benchmarks)
 #   scripts/test.sh --sanitize   the whole suite under ASan and UBSan, in build-asan/
 #   scripts/test.sh --tsan       the race stress programs (ctest label `stress`)
@@ -10,7 +11,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh "${1:-}"
-bash scripts/build.sh "$@"
+bash scripts/build.sh --tests "$@"
 case "${1:-}" in
   --sanitize)
     # Fontconfig's process-long state is still in use at exit, not leaked.

@@ -143,14 +143,12 @@ int Info(const std::vector<std::string>& files, DriveMode drive) {
   return exitCode;
 }
 
-}  // namespace
-
-int RunCommandLine(int argc, char** argv) {
+int Run(int argc, char** argv, const std::function<void(const CLI::App&)>* visit) {
   RememberFileMode();
   CLI::App app{"corvane: removes (karaoke) or isolates (vocals) the centre of stereo recordings."};
   app.name("corvane");
   app.require_subcommand(1);
-  app.set_version_flag("--version", "corvane 0.1.0");
+  app.set_version_flag("--version", "corvane " CORVANE_VERSION);
 
   // process
   std::vector<std::string> inputs;
@@ -260,6 +258,11 @@ int RunCommandLine(int argc, char** argv) {
   editor->add_flag("--force", editorRequest.force, "replace an existing picture");
   AddParameterOptions(editor, editorParams, true);
 
+  if (visit != nullptr) {
+    (*visit)(app);
+    return kExitOk;
+  }
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
@@ -364,5 +367,11 @@ int RunCommandLine(int argc, char** argv) {
     return kExitFileFailed;
   }
 }
+
+}  // namespace
+
+int RunCommandLine(int argc, char** argv) { return Run(argc, argv, nullptr); }
+
+void VisitCommandLine(const std::function<void(const CLI::App&)>& visit) { Run(0, nullptr, &visit); }
 
 }  // namespace corvane::cli
