@@ -2,13 +2,16 @@
 # Installs every Debian package the build, the tests and the tools need.
 # Safe to run again: apt only installs what is missing. Another installer
 # holding the package manager's lock is waited for, not failed on.
-# Usage: scripts/deps.sh [--fuzz | --windows | --collection]
+# Usage: scripts/deps.sh [--fuzz | --windows | --collection | --hosts]
 #   --fuzz      also clang and libFuzzer
 #   --collection  also the full General MIDI sound font that the committed
 #               report of the named presets is made with (120 MB)
 #   --windows   also the MinGW-w64 compilers for 32-bit Windows, 32-bit wine
 #               (the i386 architecture is added for it), GoogleTest's source
 #               and sox: about 3.5 minutes on a fresh machine
+#   --hosts     also the hosts the plug-in is tried in: Ardour 7, Audacity,
+#               PipeWire with WirePlumber (without what they recommend):
+#               about a minute
 set -euo pipefail
 packages=(
   g++ cmake make pkg-config
@@ -33,6 +36,9 @@ if [ "${1:-}" = "--fuzz" ]; then
 fi
 if [ "${1:-}" = "--windows" ]; then
   packages+=(g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix mingw-w64-tools googletest wine wine32:i386 sox)
+fi
+if [ "${1:-}" = "--hosts" ]; then
+  lean+=(ardour audacity pipewire pipewire-bin wireplumber dbus)
 fi
 missing=()
 for p in "${packages[@]}"; do

@@ -58,13 +58,12 @@ start() {
   started+=("$last_pid")
 }
 
-# stop PID: ends one process we started and waits for it; prints its
-# exit status.
+# stop PID: ends one process we started (SIGTERM) and waits for it; its
+# exit status goes into $stopped_status.
 stop() {
   kill "$1" 2>/dev/null
-  local status=0
-  wait "$1" 2>/dev/null || status=$?
-  echo "$status"
+  stopped_status=0
+  wait "$1" 2>/dev/null || stopped_status=$?
 }
 
 # until_true SECONDS COMMAND...: retries COMMAND every 0.2 s.
