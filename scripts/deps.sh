@@ -38,7 +38,7 @@ if [ "${1:-}" = "--windows" ]; then
   packages+=(g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix mingw-w64-tools googletest wine wine32:i386 sox)
 fi
 if [ "${1:-}" = "--hosts" ]; then
-  lean+=(ardour audacity pipewire pipewire-bin wireplumber dbus)
+  lean+=(ardour audacity pipewire pipewire-bin wireplumber dbus-daemon x11-utils)
 fi
 missing=()
 for p in "${packages[@]}"; do

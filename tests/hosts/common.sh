@@ -13,6 +13,9 @@ LV2_DIR=$(cd "$LV2_DIR" && pwd)
 TOOLS=$(cd "$TOOLS" && pwd)
 export LV2_PATH="$LV2_DIR"
 work=$(mktemp -d "${TMPDIR:-/tmp}/corvane-host.XXXXXX")
+# Whatever a host keeps between runs stays in here, not in the user's home.
+export XDG_CONFIG_HOME="$work/xdg/config" XDG_CACHE_HOME="$work/xdg/cache" XDG_DATA_HOME="$work/xdg/data" \
+  XDG_STATE_HOME="$work/xdg/state"
 started=()
 
 cleanup() {
