@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <initializer_list>
 #include <new>
 
 namespace corvane::lv2 {
@@ -25,6 +26,7 @@ struct Gtk3Widget::Functions {
   unsigned long (*g_signal_connect_data)(void* instance, const char* signal, Callback handler, void* data,
                                          void (*destroy)(void*, void*), int flags);
   void (*g_signal_handler_disconnect)(void* instance, unsigned long handler);
+  int (*g_signal_handler_is_connected)(void* instance, unsigned long handler);
   void* (*g_object_ref_sink)(void* object);
   void (*g_object_unref)(void* object);
   unsigned (*g_timeout_add)(unsigned interval, SourceFunction function, void* data);
@@ -57,6 +59,7 @@ const Gtk3Widget::Functions& ProcessFunctions() {
                  Find(f.g_type_check_instance_is_a, "g_type_check_instance_is_a") &&
                  Find(f.g_signal_connect_data, "g_signal_connect_data") &&
                  Find(f.g_signal_handler_disconnect, "g_signal_handler_disconnect") &&
+                 Find(f.g_signal_handler_is_connected, "g_signal_handler_is_connected") &&
                  Find(f.g_object_ref_sink, "g_object_ref_sink") && Find(f.g_object_unref, "g_object_unref") &&
                  Find(f.g_timeout_add, "g_timeout_add") && Find(f.g_source_remove, "g_source_remove");
     return f;
@@ -93,8 +96,12 @@ std::unique_ptr<Gtk3Widget> Gtk3Widget::Create(int width, int height, unsigned t
 
 Gtk3Widget::~Gtk3Widget() {
   if (timer_ != 0) gtk_->g_source_remove(timer_);
-  gtk_->g_signal_handler_disconnect(widget_, realizeHandler_);
-  gtk_->g_signal_handler_disconnect(widget_, unrealizeHandler_);
+  // A widget the host destroyed first has lost its handlers already.
+  for (const unsigned long handler : {realizeHandler_, unrealizeHandler_}) {
+    if (gtk_->g_signal_handler_is_connected(widget_, handler) != 0) {
+      gtk_->g_signal_handler_disconnect(widget_, handler);
+    }
+  }
   gtk_->g_object_unref(widget_);
 }
 
