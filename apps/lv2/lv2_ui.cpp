@@ -4,12 +4,11 @@
 // effect inside the UI. Two UIs share it: an X11 UI for the hosts that
 // embed X11 windows, and a GTK 3 UI whose widget holds the same editor, for
 // GTK 3 hosts that cannot wrap an X11 UI (Audacity 3.2 on Debian: its suil
-// finds no wrapper modules). A host port event sets the proxy's parameter, which
-// moves the editor's control; a user change reaches the proxy through the
-// editor, and the idle callback writes every value that changed back to
-// the host's ports, then acknowledges the proxy's dirty flag.
-//
-// The GTK 3 UI writes changes back from a timer on the host's main loop.
+// finds no wrapper modules). A host port event sets the proxy's parameter,
+// which moves the editor's control; a user change reaches the proxy through
+// the editor, and the idle callback (in the GTK 3 UI a timer on the host's
+// main loop) writes every value that changed back to the host's ports,
+// then acknowledges the proxy's dirty flag.
 //
 // Threads (as the plug-in interface orders them): every entry point on the
 // host's UI thread. The editor itself runs on its own window thread; the

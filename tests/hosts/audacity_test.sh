@@ -4,8 +4,10 @@
 # mod-script-pipe enabled. A stereo file imported, Effect > Corvane... opened
 # from the menu: the dialog shows the editor itself (the GTK 3 UI; the X11
 # one would need suil's wrapper modules, which this Audacity cannot load).
-# The effect applied through the pipe and the result exported: Audacity
-# does not compensate the latency the plug-in reports, so the result lags
+# Isolate chosen on the editor, the dialog's Apply pressed, the result
+# exported: it is Isolate, so the editor wrote the mode back to Audacity.
+# Audacity does not compensate the latency the plug-in reports, so the
+# result lags
 # the command line's output by exactly that many frames (and its last ones
 # are cut); the samples differ in detail where the frames fall elsewhere
 # (see ardour_test.sh). One Audacity at a time: its pipes have fixed names.
@@ -85,12 +87,16 @@ dialog=$(xwininfo -root -tree | awk '/"Corvane": \("audacity"/ {print $1}' | hea
 import -window "${dialog:-root}" "$work/audacity-editor.png"
 [ -z "${CORVANE_SCREENSHOT:-}" ] || cp "$work/audacity-editor.png" "$CORVANE_SCREENSHOT"
 echo "Audacity shows the editor in the effect's dialog"
-xdotool key Escape
-until_true 10 sh -c "! xwininfo -root -tree | grep -q ' 783x289+0+0 '" || fail "the editor stayed after the dialog closed"
+# Isolate on the editor's mode button, then the dialog's Apply: what the
+# editor wrote back is what Audacity applies.
+editor=$(xwininfo -root -tree | awk '/ 783x289\+0\+0 / {print $1}' | tail -1)
+xdotool mousemove --window "$editor" 82 97 click 1
+sleep 0.5
+xdotool mousemove --window "$dialog" 745 21 click 1
+until_true 30 sh -c "! xwininfo -root -tree | grep -q ' 783x289+0+0 '" || fail "the dialog stayed after Apply"
 
-pipe "SelectAll:" "Corvane:" "Export2: Filename=$work/audacity.wav NumChannels=2" ||
-  fail "Audacity could not apply the effect and export"
-"$CLI" process "$work/in.wav" -o "$work/cli.wav" --quiet || fail "corvane process failed"
+pipe "Export2: Filename=$work/audacity.wav NumChannels=2" || fail "Audacity could not export"
+"$CLI" process "$work/in.wav" -o "$work/cli.wav" --mode isolate --quiet || fail "corvane process failed"
 "$PYTHON" "$HOSTS_DIR/audio_check.py" "$work/audacity.wav" "$work/cli.wav" --lag "$latency" --residual-db -3 ||
-  fail "Audacity's output does not lag the command line's by the reported latency"
-echo "Audacity does not compensate the latency: its output lags by the reported $latency frames"
+  fail "Audacity's output is not the command line's Isolate output, late by the reported latency"
+echo "Audacity applied the mode set on the editor and does not compensate the latency: its output lags by $latency frames"
