@@ -76,9 +76,12 @@ pipe "Import2: Filename=$work/in.wav" "SelectAll:" || fail "Audacity did not imp
 project=$(xdotool search --name '^in$' | head -1)
 [ -n "$project" ] || fail "no project window"
 editor_shown() { xwininfo -root -tree | grep -q ' 783x289+0+0 '; }
-for try in 1 2 3; do
-  xdotool key alt+c && sleep 1 && xdotool key End && sleep 0.3 && xdotool key Return
-  until_true 10 editor_shown && break
+# The dialog instantiates the plug-in, which prepares its buffers then: on
+# a loaded machine that takes a while, so the wait is long and a second
+# try is only for a menu that did not open.
+for try in 1 2; do
+  xdotool key alt+c && sleep 1 && xdotool key End && sleep 0.5 && xdotool key Return
+  until_true 45 editor_shown && break
   xdotool key Escape Escape
 done
 editor_shown || { import -window root "$work/no-editor.png"; fail "the effect's dialog shows no editor"; }
