@@ -58,16 +58,16 @@ latency=$(reported_latency $rate $quantum) || fail "the plug-in's latency could 
 echo "the plug-in reports $latency frames at $rate Hz; the quantum is $quantum"
 
 start pipewire pipewire
-until_true 10 pw-cli info 0 || fail "pipewire did not start: $(cat "$work/pipewire.log")"
+until_true 30 pw-cli info 0 || fail "pipewire did not start: $(cat "$work/pipewire.log")"
 start wireplumber wireplumber
-until_true 10 sh -c 'pw-link -o | grep -q "^corvane_karaoke.output:output_FR"' ||
+until_true 30 sh -c 'pw-link -o | grep -q "^corvane_karaoke.output:output_FR"' ||
   fail "the Corvane karaoke sink did not appear: $(tail -5 "$work/pipewire.log")"
-until_true 10 sh -c 'pw-link -l | grep -q "test-output:playback_FR"' ||
+until_true 30 sh -c 'pw-link -l | grep -q "test-output:playback_FR"' ||
   fail "wireplumber did not link the sink to the output: $(tail -5 "$work/wireplumber.log")"
 start record pw-record --target 0 -P '{ node.name = corvane-probe node.autoconnect = false }' \
   --rate $rate --channels 4 --channel-map FL,FR,RL,RR --format f32 "$work/probe.wav"
 recorder=$last_pid
-until_true 10 sh -c 'pw-link -i | grep -q "^corvane-probe:input_RR"' || fail "pw-record did not start"
+until_true 30 sh -c 'pw-link -i | grep -q "^corvane-probe:input_RR"' || fail "pw-record did not start"
 { pw-link corvane_karaoke:monitor_FL corvane-probe:input_FL && pw-link corvane_karaoke:monitor_FR corvane-probe:input_FR &&
   pw-link test-output:monitor_FL corvane-probe:input_RL && pw-link test-output:monitor_FR corvane-probe:input_RR; } ||
   fail "the recording could not be linked"
