@@ -2,7 +2,7 @@
 # Installs every Debian package the build, the tests and the tools need.
 # Safe to run again: apt only installs what is missing. Another installer
 # holding the package manager's lock is waited for, not failed on.
-# Usage: scripts/deps.sh [--fuzz] [--windows] [--collection] [--package] [--slurm]
+# Usage: scripts/deps.sh [--fuzz] [--windows] [--collection] [--package] [--slurm] [--hosts]
 #   --fuzz      also clang and libFuzzer
 #   --collection  also the full General MIDI sound font that the committed
 #               report of the named presets is made with (120 MB)
@@ -13,6 +13,9 @@
 #               dpkg-shlibdeps (dpkg-dev), file (cpack reads the binaries' types), lintian
 #   --slurm     also Slurm (slurmctld, slurmd, the client commands) and munge,
 #               for the test on a real scheduler: about 45 s
+#   --hosts     also the hosts the plug-in is tried in: Ardour 7, Audacity,
+#               PipeWire with WirePlumber (without what they recommend):
+#               about a minute
 # Other arguments are ignored (scripts/test.sh passes its own on).
 set -euo pipefail
 packages=(
@@ -40,6 +43,7 @@ for flag in "$@"; do
       packages+=(g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix mingw-w64-tools googletest wine wine32:i386 sox) ;;
     --package) lean+=(dpkg-dev file lintian) ;;
     --slurm) lean+=(slurm-wlm munge) ;;
+    --hosts) lean+=(ardour audacity pipewire pipewire-bin wireplumber dbus-daemon x11-utils) ;;
   esac
 done
 missing=()

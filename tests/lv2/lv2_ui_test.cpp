@@ -44,8 +44,13 @@ class Lv2Ui : public ::testing::Test {
     ASSERT_NE(get, nullptr);
     descriptor = get(0);
     ASSERT_NE(descriptor, nullptr);
-    EXPECT_EQ(get(1), nullptr);
+    EXPECT_STREQ(descriptor->URI, "urn:corvane:plugins:vocal-remover#ui");
+    gtk3 = get(1);
+    ASSERT_NE(gtk3, nullptr);
+    EXPECT_STREQ(gtk3->URI, "urn:corvane:plugins:vocal-remover#gtk3-ui");
+    EXPECT_EQ(get(2), nullptr);
   }
+  const LV2UI_Descriptor* gtk3 = nullptr;
   void TearDown() override {
     if (ui != nullptr) descriptor->cleanup(ui);
     if (library != nullptr) dlclose(library);
@@ -167,6 +172,19 @@ TEST_F(Lv2Ui, ClosingTheUiTakesTheWindowAway) {
   ui = nullptr;
   EXPECT_TRUE(WaitUntil([&] { return !shell->Exists(window); }));
   EXPECT_TRUE(shell->Exists(parent));
+}
+
+// The GTK 3 UI takes GTK from the host's process: in one without GTK (this
+// test program) it makes no UI, and leaves no window or proxy behind.
+TEST_F(Lv2Ui, TheGtk3UiNeedsAGtk3Host) {
+  LV2UI_Widget gtkWidget = nullptr;
+  const LV2_Feature* features[] = {nullptr};
+  LV2UI_Handle handle = gtk3->instantiate(
+      gtk3, "urn:corvane:plugins:vocal-remover", CORVANE_LV2_DIR "/corvane.lv2/",
+      [](LV2UI_Controller, uint32_t, uint32_t, uint32_t, const void*) {}, this, &gtkWidget, features);
+  EXPECT_EQ(handle, nullptr);
+  EXPECT_EQ(gtkWidget, nullptr);
+  EXPECT_EQ(shell->FindBySize(kEditorWidth, kEditorHeight), 0u);
 }
 
 namespace {
