@@ -39,7 +39,7 @@ struct BalanceRequest {
 inline constexpr double kMaxGivenBalanceDb = 12.0;
 inline constexpr double kAutoThresholdDb = 0.5;
 inline constexpr double kAutoMaxDb = 4.0;
-inline constexpr double kAutoMinShare = 0.2;
+inline constexpr double kAutoMinShare = 0.3;
 
 // "auto", "off" or a number of dB from -12 to 12; nullopt for anything else.
 std::optional<BalanceRequest> ParseBalance(const std::string& text);
