@@ -3,7 +3,7 @@
 
     /usr/bin/python3 tools/collection/tune.py --collection out/collection/A \\
         --preset karaoke|karaoke-gentle|vocals --out tuned-karaoke.json \\
-        [--log tune-karaoke.jsonl] [--start 4 --duration 12] [--max-evals 150] \\
+        [--log tune-karaoke.jsonl] [--start 4 --duration 10] [--max-evals 100] \\
         [--balance auto] [--jobs 2]
 
 The objectives care about the worst songs as well as the median (figures of
@@ -107,9 +107,9 @@ def main():
     parser.add_argument("--log", default="", help="every candidate and its figures, one JSON a line")
     parser.add_argument("--corvane", default=score.default_corvane())
     parser.add_argument("--start", type=float, default=4.0)
-    parser.add_argument("--duration", type=float, default=12.0)
-    parser.add_argument("--max-evals", type=int, default=150)
-    parser.add_argument("--random", type=int, default=24, help="random starting points")
+    parser.add_argument("--duration", type=float, default=10.0)
+    parser.add_argument("--max-evals", type=int, default=100)
+    parser.add_argument("--random", type=int, default=20, help="random starting points")
     parser.add_argument("--starts", type=int, default=3, help="descents, from the best points")
     parser.add_argument("--balance", default="auto")
     parser.add_argument("--seed", type=int, default=1)
