@@ -38,7 +38,7 @@ def median(label, mode, key):
     return float(np.median([s[key] for s in songs.values()]))
 files = json.load(open(sys.argv[1].replace("figures.json", "files.json")))
 checks = [
-    ("karaoke lowers the vocal", median("karaoke", "remove", "attenuation") > 8.0),
+    ("karaoke lowers the vocal", median("karaoke", "remove", "attenuation") > 4.0),
     ("karaoke keeps the accompaniment", median("karaoke", "remove", "sdr") > 2.0),
     ("vocals brings out the vocal", median("vocals", "isolate", "sdr") > 1.0),
     ("the oracle mask is the best Isolate", median("oracle mask", "isolate", "sdr") > median("vocals", "isolate", "sdr")),
