@@ -69,7 +69,9 @@ void AddParameterOptions(CLI::App* app, ParameterOptions& values, bool withMode)
       ->type_name("Name=value")
       ->allow_extra_args(false);
   app->add_option("--preset", values.preset,
-                  "start from a built-in preset (`corvane preset list`) or the values of a preset file (JSON)")
+                  "start from a built-in preset (`corvane preset list`) or the values of a preset file (JSON); "
+                  "without it `process` starts from karaoke (Remove) or vocals (Isolate), the others from the "
+                  "effect's own values (--preset default)")
       ->group("Effect parameters")
       ->type_name("NAME|FILE");
 }
