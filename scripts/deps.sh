@@ -29,10 +29,11 @@ packages=(
 )
 # The collection's tools and the library recipes' tests (tools/): Python
 # with numpy, scipy, soundfile, mir_eval and PIL, fluidsynth with a small
-# General MIDI sound font, GNU parallel. Installed without the packages they
-# recommend (fluidsynth's would bring a Qt front end): about 40 s.
+# General MIDI sound font, espeak-ng (sung and spoken leads) and sox (its
+# tempo change), GNU parallel. Installed without the packages they
+# recommend (fluidsynth's would bring a Qt front end): about 45 s.
 lean=(python3-numpy python3-scipy python3-soundfile python3-mir-eval python3-pil fluidsynth timgm6mb-soundfont
-  parallel)
+  espeak-ng sox parallel)
 # The manual page's tests render it with groff and find it with man.
 lean+=(groff-base man-db)
 for flag in "$@"; do

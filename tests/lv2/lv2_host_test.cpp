@@ -252,7 +252,7 @@ TEST(Lv2Plugin, OutputEqualsTheCommandLineForAnyHostBlock) {
     const std::string ref = dir / (std::string("ref-") + c.mode + std::to_string(c.rate) + (c.lifter ? "L" : "") + ".wav");
     WriteAudio(in, input, 0x010006);  // WAV, 32-bit float
     const RunResult r = RunCorvane({"process", in, "-o", ref, "--mode", c.mode, "--drive", "reblocking", "--quiet",
-                                    "--lifter", c.lifter ? "on" : "off"});
+                                    "--lifter", c.lifter ? "on" : "off", "--preset", "default", "--balance", "off"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const Audio expected = ReadAudio(ref);
 
@@ -321,7 +321,7 @@ TEST(Lv2Plugin, Lv2applyGivesTheCommandLinesOutputShiftedByTheLatency) {
                               "' -o '" + (dir / "lv2.wav") + "' -c mode 1 -c gain_db 6 " + kUri + " 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
   const RunResult r = RunCorvane({"process", dir / "in.wav", "-o", dir / "cli.wav", "--mode", "isolate", "--gain-db",
-                                  "6", "--drive", "reblocking", "--quiet"});
+                                  "6", "--drive", "reblocking", "--quiet", "--preset", "default", "--balance", "off"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const Audio viaPlugin = ReadAudio(dir / "lv2.wav");
   const Audio viaCli = ReadAudio(dir / "cli.wav");
