@@ -84,7 +84,9 @@ until_true 5 sh -c "[ \"\$(pw-dump corvane_karaoke | grep -A1 '\"corvane:mode\"'
 echo "pw-cli switched the mode to Isolate"
 pw-cli set-param corvane_karaoke Props "$(cat "$repo/tools/pipewire/presets/vocals.props")" >/dev/null ||
   fail "pw-cli set-param with presets/vocals.props"
-until_true 5 sh -c "pw-dump corvane_karaoke | grep -A1 '\"corvane:bass_hz\"' | tail -1 | grep -q 141.42" ||
+# The preset's bass cut-off, as the file gives it, must be what the filter holds.
+bass=$(sed -n 's/.*"corvane:bass_hz" \([0-9.]*\).*/\1/p' "$repo/tools/pipewire/presets/vocals.props")
+until_true 5 sh -c "pw-dump corvane_karaoke | grep -A1 '\"corvane:bass_hz\"' | tail -1 | grep -q ' $bass'" ||
   fail "the vocals preset's values did not arrive"
 echo "pw-cli applied presets/vocals.props"
 
