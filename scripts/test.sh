@@ -23,7 +23,7 @@ case "${1:-}" in
   --hosts) CORVANE_HOSTS_REQUIRED=1 ctest --test-dir build -L hosts --output-on-failure ;;
   --sanitize)
     # Fontconfig's process-long state is still in use at exit, not leaked.
-    LSAN_OPTIONS="suppressions=$PWD/tests/sanitizer/lsan.supp ${LSAN_OPTIONS:-}" \
+    LSAN_OPTIONS="suppressions=$PWD/tests/sanitizer/lsan.supp print_suppressions=0 ${LSAN_OPTIONS:-}" \
       ctest --test-dir build-asan --output-on-failure -j2 ;;
   --tsan) TSAN_OPTIONS="halt_on_error=1 ${TSAN_OPTIONS:-}" ctest --test-dir build-tsan -L stress --output-on-failure ;;
   --windows)
