@@ -22,7 +22,8 @@
 // the last few frames that moves on by a little at every step (a step is a
 // quarter of the cross-fade), and the output is continuous at every step's
 // edges. The cost is one frame's transform per step, the same for every
-// host block size, about four times the cost of whole frame hops.
+// host block size: ten times the frames of a drive in whole frame hops
+// (the command line's), a few percent of one core.
 //
 // Threads: Prepare, WarmUp and Restart on the host's instantiation thread
 // (instantiate, activate), never while Process runs; Process on the audio
@@ -65,8 +66,10 @@ class StepDrive {
   std::int64_t latency_ = 0;
   // Frames of the step taken from the host so far.
   std::int32_t filled_ = 0;
-  // Interleaved: the host's samples of the step being gathered, followed by
-  // the last processed step's output, which they replace frame by frame.
+  // Interleaved, one step: frames 0 .. filled_ - 1 hold the host's samples
+  // of the step being gathered, the rest the last processed step's output
+  // still to be given out; each host frame takes the place of the output
+  // frame it receives.
   std::vector<float> stepBuffer_;
   // Interleaved, longer than a block: the first buffer of a stream.
   std::vector<float> start_;
