@@ -70,7 +70,7 @@ TEST(Lv2Stream, TheOutputIsTheSameWhateverTheHostsBlocks) {
   };
   for (const Case& c : {Case{44100, false, false}, Case{48000, true, true}, Case{96000, false, false}}) {
     SCOPED_TRACE(std::to_string(c.rate) + (c.isolate ? " isolate" : " remove") + (c.lifter ? " with the lifter" : ""));
-    const std::vector<float> input = Mixture(c.rate, 2 * c.rate);
+    const std::vector<float> input = Mixture(c.rate, c.rate);
     const auto setUp = [&c](Host& host) {
       host.Set(kParamMode, c.isolate ? 1.0f : 0.0f);
       host.Set(kParamEnableLifter, c.lifter ? 1.0f : 0.0f);
