@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "audio_file.h"
+#include "balance_correction.h"
 #include "batch.h"
 #include "cli_error.h"
 #include "demo.h"
@@ -69,7 +70,9 @@ void AddParameterOptions(CLI::App* app, ParameterOptions& values, bool withMode)
       ->type_name("Name=value")
       ->allow_extra_args(false);
   app->add_option("--preset", values.preset,
-                  "start from a built-in preset (`corvane preset list`) or the values of a preset file (JSON)")
+                  "start from a built-in preset (`corvane preset list`) or the values of a preset file (JSON); "
+                  "without it `process` starts from karaoke (Remove) or vocals (Isolate), the others from the "
+                  "effect's own values (--preset default)")
       ->group("Effect parameters")
       ->type_name("NAME|FILE");
 }
@@ -143,14 +146,12 @@ int Info(const std::vector<std::string>& files, DriveMode drive) {
   return exitCode;
 }
 
-}  // namespace
-
-int RunCommandLine(int argc, char** argv) {
+int Run(int argc, char** argv, const std::function<void(const CLI::App&)>* visit) {
   RememberFileMode();
   CLI::App app{"corvane: removes (karaoke) or isolates (vocals) the centre of stereo recordings."};
   app.name("corvane");
   app.require_subcommand(1);
-  app.set_version_flag("--version", "corvane 0.1.0");
+  app.set_version_flag("--version", "corvane " CORVANE_VERSION);
 
   // process
   std::vector<std::string> inputs;
@@ -168,6 +169,7 @@ int RunCommandLine(int argc, char** argv) {
   bool skipExisting = false;
   std::string mapPath;
   std::string mapSize = "1200x600";
+  std::string balance = "auto";
   CLI::App* process = app.add_subcommand("process", "process stereo files");
   process->add_option("inputs", inputs, "input files (any format libsndfile reads)")->type_name("IN");
   process->add_option("--from-list", fromList,
@@ -201,6 +203,12 @@ int RunCommandLine(int argc, char** argv) {
                       "how buffers reach the effect: direct (whole buffers) or reblocking "
                       "(host-sized buffers, one block more latency)")
       ->type_name("direct|reblocking");
+  process->add_option("--balance", balance,
+                      "centre a lead that sits off the centre before the effect and put it back after: auto "
+                      "(measure it in a first pass; the default), off, or the lead's position in dB, right over "
+                      "left (positive: right of the centre, -12 to 12); an input that cannot be read twice "
+                      "(standard input, a pipe) is not measured: auto is off there")
+      ->type_name("auto|off|DB");
   AddParameterOptions(process, processParams, true);
 
   // info
@@ -260,6 +268,11 @@ int RunCommandLine(int argc, char** argv) {
   editor->add_flag("--force", editorRequest.force, "replace an existing picture");
   AddParameterOptions(editor, editorParams, true);
 
+  if (visit != nullptr) {
+    (*visit)(app);
+    return kExitOk;
+  }
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
@@ -318,10 +331,24 @@ int RunCommandLine(int argc, char** argv) {
     }
 
     ProcessOptions options;
-    options.parameters = ResolveParameters(processParams.Request());
+    ParameterRequest request = processParams.Request();
+    if (request.presetPath.empty()) {
+      // No preset: the built-in one that suits the mode best, with the
+      // options on top; the mode is the one the options ask for.
+      request.presetPath = DefaultPresetFor(ResolveParameters(request).Isolate());
+      options.presetIsDefault = true;
+    }
+    options.preset = request.presetPath;
+    options.parameters = ResolveParameters(request);
     options.drive = ParseDrive(drive);
     options.force = force;
     options.skipExisting = skipExisting;
+    options.balance = ParseBalance(balance);
+    if (!options.balance) {
+      throw UsageError("--balance " + balance +
+                       " is not a balance: use auto, off, or the lead's position in dB from -12 to 12 "
+                       "(positive: right of the centre).");
+    }
     if (!start.empty()) options.startSeconds = ParseTimeOption("--start", start);
     if (!duration.empty()) {
       options.durationSeconds = ParseTimeOption("--duration", duration);
@@ -364,5 +391,11 @@ int RunCommandLine(int argc, char** argv) {
     return kExitFileFailed;
   }
 }
+
+}  // namespace
+
+int RunCommandLine(int argc, char** argv) { return Run(argc, argv, nullptr); }
+
+void VisitCommandLine(const std::function<void(const CLI::App&)>& visit) { Run(0, nullptr, &visit); }
 
 }  // namespace corvane::cli

@@ -118,7 +118,8 @@ std::string Manifest() {
   std::ostringstream out;
   out << kPrefixes << "<" << kPluginUri << ">\n  a lv2:Plugin ;\n  lv2:binary <" << kDspBinary
       << "> ;\n  rdfs:seeAlso <corvane.ttl> .\n\n"
-      << "<" << kUiUri << ">\n  a ui:X11UI ;\n  ui:binary <" << kUiBinary << "> ;\n  rdfs:seeAlso <corvane.ttl> .\n";
+      << "<" << kUiUri << ">\n  a ui:X11UI ;\n  ui:binary <" << kUiBinary << "> ;\n  rdfs:seeAlso <corvane.ttl> .\n\n"
+      << "<" << kGtk3UiUri << ">\n  a ui:Gtk3UI ;\n  ui:binary <" << kUiBinary << "> ;\n  rdfs:seeAlso <corvane.ttl> .\n";
   for (const NamedPreset& preset : kNamedPresets) {
     if (HoldsTheDefaults(preset)) continue;
     out << "\n<" << PresetUri(preset) << ">\n  a pset:Preset ;\n  lv2:appliesTo <" << kPluginUri
@@ -159,7 +160,7 @@ std::string Description() {
       << "  lv2:microVersion " << CORVANE_VERSION_PATCH << " ;\n"
       << "  rdfs:comment \"Removes (karaoke) or isolates (vocals) the centre of a stereo recording.\" ;\n"
       << "  lv2:optionalFeature lv2:hardRTCapable ;\n"
-      << "  ui:ui <" << kUiUri << "> ;\n"
+      << "  ui:ui <" << kGtk3UiUri << "> , <" << kUiUri << "> ;\n"
       << "  lv2:port " << AudioPort(kPortInLeft, true, "in_l", "In L") << " , "
       << AudioPort(kPortInRight, true, "in_r", "In R") << " , " << AudioPort(kPortOutLeft, false, "out_l", "Out L")
       << " , " << AudioPort(kPortOutRight, false, "out_r", "Out R");
@@ -172,7 +173,10 @@ std::string Description() {
       // the host's window or shown in a window of its own.
       << "<" << kUiUri << ">\n  a ui:X11UI ;\n"
       << "  lv2:optionalFeature ui:parent , ui:resize , ui:noUserResize , ui:fixedSize ;\n"
-      << "  lv2:extensionData ui:idleInterface , ui:showInterface .\n";
+      << "  lv2:extensionData ui:idleInterface , ui:showInterface .\n\n"
+      // The same editor in a GTK 3 host's widget.
+      << "<" << kGtk3UiUri << ">\n  a ui:Gtk3UI ;\n"
+      << "  lv2:optionalFeature ui:noUserResize , ui:fixedSize .\n";
   return out.str();
 }
 

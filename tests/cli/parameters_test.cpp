@@ -83,7 +83,8 @@ TEST(Presets, RoundTripThroughAFileGivesTheSameValuesAndOutput) {
 
   // The preset's values are the ones the options give.
   WriteAudio(dir / "in.wav", CentreTone(44100, 30000), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
-  std::vector<std::string> direct = {"process", dir / "in.wav", "-o", dir / "direct.wav", "--quiet"};
+  std::vector<std::string> direct = {"process", dir / "in.wav", "-o", dir / "direct.wav", "--quiet", "--preset",
+                                     "default"};
   direct.insert(direct.end(), options.begin(), options.end());
   ASSERT_EQ(RunCorvane(direct).exitCode, 0);
   ASSERT_EQ(RunCorvane({"process", dir / "in.wav", "-o", dir / "preset.wav", "--quiet", "--preset",

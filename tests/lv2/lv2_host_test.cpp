@@ -167,4 +167,3 @@ TEST(Lv2Plugin, RatesTheEffectCannotTakeFailInstantiation) {
     if (instance) lilv_instance_free(instance);
   }
 }
-

@@ -1,12 +1,14 @@
 #!/usr/bin/python3
 """Separation of the LV2 plug-in against the command line, on songs with stems.
 
-    /usr/bin/python3 tools/lv2/separation.py --collection out/collection \\
+    /usr/bin/python3 tools/lv2/separation.py --collection out/collection/A \\
         [--preset NAME ...] [--corvane build/apps/cli/corvane] [--lv2-path build/lv2] \\
         [--json OUT] [--max-difference DB]
 
-Every song of the collection (tools/collection/make_songs.py writes them)
-is processed by `corvane process` (aligned by the command line) and by the
+Every song of a set of the collection (tools/collection/make_songs.py
+writes them, at 44.1, 48 or 96 kHz) is processed by `corvane process`
+(aligned by the command line, without its lead-balance correction, which
+the plug-in does not have) and by the
 plug-in through lilv's lv2apply (one frame per run(); the plug-in's output
 is the same for any host blocks), with the input padded by the latency the
 plug-in reports and that many frames dropped from the output's start. Both
@@ -36,9 +38,12 @@ sys.path.insert(0, os.path.join(HERE, "..", "collection"))
 import bss  # noqa: E402
 
 URI = "urn:corvane:plugins:vocal-remover"
-RATE = 44100
-# The plug-in's latency at 44.1 kHz: the engine's delay and one step.
-LATENCY = 1280 + 256
+
+
+def latency(rate):
+    """The plug-in's latency: the engine's delay and one step, 1536 frames per rate factor."""
+    factor = 4 if rate > 100000 else 2 if rate > 50000 else 1
+    return (1280 + 256) * factor
 
 
 def songs_in(collection):
@@ -59,31 +64,30 @@ def control_values(corvane, preset, mode):
 
 
 def run_cli(corvane, mix, out, preset, mode):
-    subprocess.run([corvane, "process", mix, "-o", out, "--preset", preset, "--mode", mode, "--quiet",
-                    "--force"], check=True)
+    subprocess.run([corvane, "process", mix, "-o", out, "--preset", preset, "--mode", mode, "--balance", "off",
+                    "--quiet", "--force"], check=True)
     return sf.read(out, dtype="float64")[0]
 
 
 def run_plugin(lv2_path, mix, work, controls):
     audio, rate = sf.read(mix, dtype="float32")
-    if rate != RATE:
-        sys.exit(f"separation: {mix} is at {rate} Hz; the script knows the latency at {RATE} Hz")
+    delay = latency(rate)
     padded = os.path.join(work, "padded.wav")
     out = os.path.join(work, "plugin.wav")
-    sf.write(padded, np.concatenate([audio, np.zeros((LATENCY, 2), dtype=np.float32)]), RATE, subtype="FLOAT")
+    sf.write(padded, np.concatenate([audio, np.zeros((delay, 2), dtype=np.float32)]), rate, subtype="FLOAT")
     args = ["lv2apply", "-i", padded, "-o", out]
     for symbol, value in controls.items():
         args += ["-c", symbol, repr(float(value))]
     subprocess.run(args + [URI], check=True, env=dict(os.environ, LV2_PATH=lv2_path))
-    return sf.read(out, dtype="float64")[0][LATENCY:]
+    return sf.read(out, dtype="float64")[0][delay:]
 
 
-def measure(song, mix, estimate, mode):
+def measure(song, mix, rate, estimate, mode):
     """The figures of an output as it is (both are aligned with the input), and the lag at which it best
     matches the input (Remove) or the vocal (Isolate), which shows a misalignment."""
     reference = mix if mode == "remove" else song.refs[0]
     result = song.evaluate(estimate, target=1, attenuated=0) if mode == "remove" else song.evaluate(estimate, target=0)
-    result["lag"] = bss.best_lag(reference, estimate, 4096, span=5 * RATE)
+    result["lag"] = bss.best_lag(reference, estimate, rate // 10, span=5 * rate)
     return result
 
 
@@ -104,7 +108,7 @@ def main():
         folder = os.path.join(args.collection, name)
         read = lambda stem: sf.read(os.path.join(folder, stem + ".wav"), dtype="float64")[0]
         songs[name] = (bss.Song(np.stack([read("vocals"), read("bass") + read("drums") + read("other")])),
-                       read("mix"))
+                       read("mix"), sf.info(os.path.join(folder, "mix.wav")).samplerate)
     report = []
     failed = False
     with tempfile.TemporaryDirectory(prefix="corvane-lv2-separation-") as work:
@@ -113,11 +117,11 @@ def main():
                 controls = control_values(corvane, preset, mode)
                 rows = {}
                 for name in names:
-                    song, mix = songs[name]
+                    song, mix, rate = songs[name]
                     path = os.path.join(args.collection, name, "mix.wav")
-                    cli = measure(song, mix, run_cli(corvane, path, os.path.join(work, "cli.wav"), preset, mode),
-                                  mode)
-                    plugin = measure(song, mix, run_plugin(lv2_path, path, work, controls), mode)
+                    cli = measure(song, mix, rate,
+                                  run_cli(corvane, path, os.path.join(work, "cli.wav"), preset, mode), mode)
+                    plugin = measure(song, mix, rate, run_plugin(lv2_path, path, work, controls), mode)
                     rows[name] = dict(cli=cli, plugin=plugin)
                 keys = ["attenuation", "sdr"] if mode == "remove" else ["sdr"]
                 print(f"\n{preset} ({mode}): command line | plug-in")

@@ -18,7 +18,9 @@ namespace corvane::platform {
 namespace {
 
 // One FreeType library and one face per resolved file, for the life of the
-// process, behind one lock.
+// library, behind one lock. The FreeType library is this cache's own
+// instance (FT_Init_FreeType makes a new one, shared with nobody), so
+// releasing it when the library is unloaded touches nothing of the host's.
 class FaceCache {
  public:
   static FaceCache& Instance() {
@@ -109,7 +111,12 @@ std::string FamilyFor(const std::string& name) {
   return name;
 }
 
-// Fontconfig, set up at the first look-up and released at exit.
+// Fontconfig, set up at the first look-up and never shut down: its
+// configuration and caches belong to the whole process, and a host that
+// loads this library (a toolkit drawing its own text with them) goes on
+// using them after the library is unloaded. FcInit only loads the default
+// configuration when nobody has yet; FcFini would pull it from under
+// everyone else.
 class Fontconfig {
  public:
   static Fontconfig& Instance() {
@@ -121,9 +128,6 @@ class Fontconfig {
 
  private:
   Fontconfig() : ready_(FcInit() == FcTrue) {}
-  ~Fontconfig() {
-    if (ready_) FcFini();
-  }
   std::mutex mutex_;
   bool ready_;
 };
