@@ -210,29 +210,43 @@ BENCHMARK_CAPTURE(ListedFilesRunAgain, list_10000_all_missing, false)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
-BENCHMARK_CAPTURE(ProcessWholeFile, wav16_60s_remove, true, std::vector<std::string>{})
+BENCHMARK_CAPTURE(ProcessWholeFile, wav16_60s_remove, true, std::vector<std::string>{"--preset", "default", "--balance", "off"})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
-BENCHMARK_CAPTURE(ProcessWholeFile, wavfloat_60s_remove, false, std::vector<std::string>{})
+BENCHMARK_CAPTURE(ProcessWholeFile, wavfloat_60s_remove, false, std::vector<std::string>{"--preset", "default", "--balance", "off"})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
-BENCHMARK_CAPTURE(ProcessWholeFile, wavfloat_60s_isolate, false, std::vector<std::string>{"--mode", "isolate"})
+BENCHMARK_CAPTURE(ProcessWholeFile, wavfloat_60s_isolate, false,
+                  std::vector<std::string>{"--mode", "isolate", "--preset", "default", "--balance", "off"})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
-BENCHMARK_CAPTURE(ProcessWholeFile, wavfloat_60s_remove_lifter, false, std::vector<std::string>{"--lifter", "on"})
+BENCHMARK_CAPTURE(ProcessWholeFile, wavfloat_60s_remove_lifter, false,
+                  std::vector<std::string>{"--lifter", "on", "--preset", "default", "--balance", "off"})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+// As a user runs it: the built-in karaoke preset and the balance correction's
+// first pass, against the same preset without the first pass.
+BENCHMARK_CAPTURE(ProcessWholeFile, wavfloat_60s_karaoke_balance_auto, false, std::vector<std::string>{})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK_CAPTURE(ProcessWholeFile, wavfloat_60s_karaoke_balance_off, false,
+                  std::vector<std::string>{"--balance", "off"})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 BENCHMARK_CAPTURE(ProcessWholeFile, wav16_60s_isolate_lifter, true,
-                  std::vector<std::string>{"--mode", "isolate", "--lifter", "on"})
+                  std::vector<std::string>{"--mode", "isolate", "--lifter", "on", "--preset", "default", "--balance", "off"})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 // One file on both cores.
-BENCHMARK_CAPTURE(ProcessWholeFile, wavfloat_60s_remove_j2, false, std::vector<std::string>{"-j", "2"})
+BENCHMARK_CAPTURE(ProcessWholeFile, wavfloat_60s_remove_j2, false,
+                  std::vector<std::string>{"-j", "2", "--preset", "default", "--balance", "off"})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);

@@ -127,13 +127,15 @@ def main():
                                                          "-i", src_float, "-c", "copy", out], 1))
         rows.append(("ffmpeg -af surround", [ffmpeg, "-nostdin", "-loglevel", "error", "-y"] + one +
                      ["-i", src_float, "-af", "surround", "-c:a", "pcm_f32le", out], 1))
-    base = [corvane, "process", "-o", out, "--force", "--quiet"]
+    # The effect at its own values, without the balance correction's first pass.
+    base = [corvane, "process", "-o", out, "--force", "--quiet", "--preset", "default", "--balance", "off"]
     rows.append(("corvane Remove, float", base + [src_float], 1))
     rows.append(("corvane Isolate, float", base + [src_float, "--mode", "isolate"], 1))
     rows.append(("corvane Remove + lifter, float", base + [src_float, "--lifter", "on"], 1))
     rows.append(("corvane Isolate + lifter, float", base + [src_float, "--mode", "isolate", "--lifter", "on"], 1))
     rows.append(("corvane Remove, 16-bit", base + [src_16], 1))
     rows.append(("corvane Remove, float, -j 2", base + [src_float, "-j", "2"], 2))
+    rows.append(("corvane as run by default, float", [corvane, "process", "-o", out, "--force", "--quiet", src_float], 1))
 
     prefix = ["chrt", "-f", "50"] if args.priority else []
     results = {}

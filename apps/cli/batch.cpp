@@ -235,6 +235,11 @@ std::string ResultLine(const FileResult& r) {
                      FormatTime(static_cast<double>(r.frames) / static_cast<double>(r.sampleRate)) +
                      ", latency of " + std::to_string(r.latency) + " frames compensated, peak " + peak;
   if (r.clipped > 0) line += ", " + std::to_string(r.clipped) + " samples clipped";
+  if (!r.preset.empty()) {
+    line += "; preset " + r.preset;
+    if (r.presetIsDefault) line += r.isolate ? " (the default for Isolate)" : " (the default for Remove)";
+  }
+  if (r.balance) line += "; " + BalanceText(*r.balance);
   if (!r.map.empty()) line += "; map " + r.map;
   return line;
 }
@@ -266,6 +271,22 @@ std::string SummaryJson(const FileResult& r) {
   json["clipped_samples"] = r.clipped;
   json["nonfinite_input_samples"] = r.nonFiniteInput;
   json["nonfinite_output_samples"] = r.nonFiniteOutput;
+  if (!r.preset.empty()) {
+    PutPath(json, "preset", r.preset);  // a built-in name or a file
+    json["preset_is_default"] = r.presetIsDefault;
+  }
+  if (r.balance) {
+    const BalanceOutcome& b = *r.balance;
+    json["balance"] = BalanceModeName(b.mode);
+    if (b.estimate && b.estimate->found) {
+      json["balance_estimate_db"] = b.estimate->rightOverLeftDb;
+      json["balance_estimate_share"] = b.estimate->share;
+    } else {
+      json["balance_estimate_db"] = nullptr;
+    }
+    json["balance_corrected_db"] = b.correctedDb;
+    if (!b.note.empty()) json["balance_note"] = b.note;
+  }
   if (!r.map.empty()) PutPath(json, "map", r.map);
   return Dump(json);
 }

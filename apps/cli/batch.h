@@ -34,8 +34,9 @@ int RunBatch(const std::vector<FileJob>& jobs, const ProcessOptions& options, in
              bool json, Progress& progress);
 
 // The human summary of a finished file: "IN -> OUT: 3:12.0, latency of
-// 1280 frames compensated, peak -1.2 dBFS" (and "; map FILE"), or "IN ->
-// OUT: skipped, the output is already complete".
+// 1280 frames compensated, peak -1.2 dBFS" (and "; preset karaoke (the
+// default for Remove)", "; lead +1.7 dB (right), corrected", "; map FILE"),
+// or "IN -> OUT: skipped, the output is already complete".
 std::string ResultLine(const FileResult& result);
 
 // The machine-readable summary of one result, one line of JSON. A path

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "audio_file.h"
+#include "balance_correction.h"
 #include "batch.h"
 #include "cli_error.h"
 #include "demo.h"
@@ -48,9 +49,10 @@ struct ParameterOptions {
 
 std::string UnitHelp(const UnitOption& o) {
   const ParameterInfo& p = kParameters[o.index];
-  std::string help = std::string(p.quantity) + ": " + RangeText(p, false);
-  if (o.index >= kParamLongNodes) help += " (Remove), " + RangeText(p, true) + " (Isolate)";
-  help += "; default " + QuantityText(p, p.defaultValue, false);
+  std::string help = std::string(p.quantity) + ": " + RangeText(p);
+  if (p.kind == ParamKind::Continuous && p.port.unit == PortUnit::None) help += " (the knob's position)";
+  if (o.index >= kParamLongNodes) help += "; Remove: 0.5 suppresses, 1 inverts; Isolate: 0.5 is +10 dB, 1 is +20 dB";
+  help += "; default " + QuantityText(p, p.defaultValue);
   return help;
 }
 
@@ -69,7 +71,9 @@ void AddParameterOptions(CLI::App* app, ParameterOptions& values, bool withMode)
       ->type_name("Name=value")
       ->allow_extra_args(false);
   app->add_option("--preset", values.preset,
-                  "start from a built-in preset (`corvane preset list`) or the values of a preset file (JSON)")
+                  "start from a built-in preset (`corvane preset list`) or the values of a preset file (JSON); "
+                  "without it `process` starts from karaoke (Remove) or vocals (Isolate), the others from the "
+                  "effect's own values (--preset default)")
       ->group("Effect parameters")
       ->type_name("NAME|FILE");
 }
@@ -119,15 +123,14 @@ int Params() {
   for (const ParameterInfo& p : kParameters) {
     const UnitOption* o = UnitOptionFor(p.index);
     std::printf("%-14s --%s\n", p.name, o != nullptr ? o->flag : "set");
-    std::printf("    %s; %s\n", p.quantity, *p.unit != '\0' ? p.unit : "no unit");
-    std::printf("    default %s (raw %g)\n", QuantityText(p, p.defaultValue, false).c_str(),
+    const char* unit = UnitText(p.port.unit);
+    std::printf("    %s; %s\n", p.quantity,
+                *unit != '\0'                       ? unit
+                : p.kind == ParamKind::Continuous ? "the knob's position, no unit"
+                                                  : "a switch");
+    std::printf("    default %s (raw %g)\n", QuantityText(p, p.defaultValue).c_str(),
                 static_cast<double>(p.defaultValue));
-    if (p.index >= kParamLongNodes) {
-      std::printf("    range %s in Remove mode, %s in Isolate mode\n", RangeText(p, false).c_str(),
-                  RangeText(p, true).c_str());
-    } else {
-      std::printf("    range %s\n", RangeText(p, false).c_str());
-    }
+    std::printf("    range %s\n", RangeText(p).c_str());
     std::printf("    at 0: %s; at 1: %s\n\n", p.atZero, p.atOne);
   }
   return kExitOk;
@@ -169,15 +172,11 @@ int Info(const std::vector<std::string>& files, DriveMode drive) {
   return exitCode;
 }
 
-}  // namespace
-
-namespace {
-
-int RunCommand(int argc, char** argv) {
+int Run(int argc, char** argv, const std::function<void(const CLI::App&)>* visit) {
   CLI::App app{"corvane: removes (karaoke) or isolates (vocals) the centre of stereo recordings."};
   app.name("corvane");
   app.require_subcommand(1);
-  app.set_version_flag("--version", "corvane 0.1.0");
+  app.set_version_flag("--version", "corvane " CORVANE_VERSION);
 
   // process
   std::vector<std::string> inputs;
@@ -196,6 +195,7 @@ int RunCommand(int argc, char** argv) {
   std::string mapPath;
   std::string mapSize = "1200x600";
   std::vector<NameOption> names;
+  std::string balance = "auto";
   CLI::App* process = app.add_subcommand("process", "process stereo files");
   process->add_option("inputs", inputs, "input files (any format libsndfile reads)")->type_name("IN");
   names.push_back({process->add_option("--from-list", fromList,
@@ -234,6 +234,12 @@ int RunCommand(int argc, char** argv) {
                       "how buffers reach the effect: direct (whole buffers) or reblocking "
                       "(host-sized buffers, one block more latency)")
       ->type_name("direct|reblocking");
+  process->add_option("--balance", balance,
+                      "centre a lead that sits off the centre before the effect and put it back after: auto "
+                      "(measure it in a first pass; the default), off, or the lead's position in dB, right over "
+                      "left (positive: right of the centre, -12 to 12); an input that cannot be read twice "
+                      "(standard input, a pipe) is not measured: auto is off there")
+      ->type_name("auto|off|DB");
   AddParameterOptions(process, processParams, true);
 
   // info
@@ -299,6 +305,11 @@ int RunCommand(int argc, char** argv) {
                    "print what the editor shows: values, knobs, lamps, legends, read-out");
   editor->add_flag("--force", editorRequest.force, "replace an existing picture");
   AddParameterOptions(editor, editorParams, true);
+
+  if (visit != nullptr) {
+    (*visit)(app);
+    return kExitOk;
+  }
 
   try {
     app.parse(argc, argv);
@@ -367,10 +378,24 @@ int RunCommand(int argc, char** argv) {
     }
 
     ProcessOptions options;
-    options.parameters = ResolveParameters(processParams.Request());
+    ParameterRequest request = processParams.Request();
+    if (request.presetPath.empty()) {
+      // No preset: the built-in one that suits the mode best, with the
+      // options on top; the mode is the one the options ask for.
+      request.presetPath = DefaultPresetFor(ResolveParameters(request).Isolate());
+      options.presetIsDefault = true;
+    }
+    options.preset = request.presetPath;
+    options.parameters = ResolveParameters(request);
     options.drive = ParseDrive(drive);
     options.force = force;
     options.skipExisting = skipExisting;
+    options.balance = ParseBalance(balance);
+    if (!options.balance) {
+      throw UsageError("--balance " + balance +
+                       " is not a balance: use auto, off, or the lead's position in dB from -12 to 12 "
+                       "(positive: right of the centre).");
+    }
     if (!start.empty()) options.startSeconds = ParseTimeOption("--start", start);
     if (!duration.empty()) {
       options.durationSeconds = ParseTimeOption("--duration", duration);
@@ -419,11 +444,13 @@ int RunCommand(int argc, char** argv) {
 int RunCommandLine(int argc, char** argv) {
   RememberFileMode();
   IgnoreWriteSignals();
-  const int code = RunCommand(argc, argv);
+  const int code = Run(argc, argv, nullptr);
   // Output that never reached its reader is a failure, unless the run
   // failed or was interrupted already.
   if (!FinishStandardOutput() && code == kExitOk) return kExitFileFailed;
   return code;
 }
+
+void VisitCommandLine(const std::function<void(const CLI::App&)>& visit) { Run(0, nullptr, &visit); }
 
 }  // namespace corvane::cli

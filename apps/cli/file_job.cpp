@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <optional>
 #include <sstream>
+#include <type_traits>
+#include <vector>
 
 #include "aligned_stream.h"
 #include "audio_file.h"
@@ -22,19 +24,45 @@ namespace corvane::cli {
 namespace {
 
 // With threads > 1 (and the direct mode) the stream is split across that
-// many sessions made by `more`.
+// many sessions made by `more`. With a balance correction (float only) the
+// input is scaled by `gains` before the effect and its output back after.
 template <typename Sample>
 std::int64_t Stream(EffectSession& session, AudioInput& in, AudioOutput& out, std::int64_t limit,
-                    std::int64_t expected, Progress& progress, int slot, int threads, const SessionFactory& more) {
+                    std::int64_t expected, Progress& progress, int slot, int threads, const SessionFactory& more,
+                    const std::optional<BalanceGains>& gains) {
   std::int64_t remaining = limit;  // -1: to the end of the file
   auto read = [&](Sample* data, std::int64_t frames) -> std::int64_t {
     if (remaining == 0) return 0;
     if (remaining > 0) frames = std::min(frames, remaining);
     const std::int64_t got = in.Read(data, frames);
     if (remaining > 0) remaining -= got;
+    if constexpr (std::is_same_v<Sample, float>) {
+      if (gains) {
+        for (std::int64_t i = 0; i < got; ++i) {
+          data[2 * i] *= gains->left;
+          data[2 * i + 1] *= gains->right;
+        }
+      }
+    }
     return got;
   };
-  auto write = [&](const Sample* data, std::int64_t frames) { out.Write(data, frames); };
+  std::vector<Sample> restored;
+  const double undoLeft = gains ? 1.0 / gains->left : 1.0;
+  const double undoRight = gains ? 1.0 / gains->right : 1.0;
+  auto write = [&](const Sample* data, std::int64_t frames) {
+    if constexpr (std::is_same_v<Sample, float>) {
+      if (gains) {
+        if (restored.size() < static_cast<std::size_t>(2 * frames)) restored.resize(static_cast<std::size_t>(2 * frames));
+        for (std::int64_t i = 0; i < frames; ++i) {
+          restored[static_cast<std::size_t>(2 * i)] = static_cast<float>(data[2 * i] * undoLeft);
+          restored[static_cast<std::size_t>(2 * i + 1)] = static_cast<float>(data[2 * i + 1] * undoRight);
+        }
+        out.Write(restored.data(), frames);
+        return;
+      }
+    }
+    out.Write(data, frames);
+  };
   auto tick = [&](std::int64_t done) {
     progress.Advance(slot, done);
     return !InterruptRequested();
@@ -166,7 +194,16 @@ FileResult ProcessFile(const FileJob& job, const ProcessOptions& options, Progre
       mapOut.emplace(job.map, options.force);
     }
 
-    result.pcm16 = in.IsPcm16();
+    result.preset = options.preset;
+    result.presetIsDefault = options.presetIsDefault;
+    result.isolate = options.parameters.Isolate();
+    std::optional<BalanceGains> gains;
+    if (options.balance) {
+      result.balance = DecideBalance(*options.balance, job.input, start, limit);
+      if (result.balance->Corrected()) gains = CentringGains(result.balance->correctedDb);
+    }
+    // A corrected stream is scaled, so it reaches the effect as float.
+    result.pcm16 = in.IsPcm16() && !gains;
     EffectSession session(job.input, in.SampleRate(),
                           result.pcm16 ? SampleFormat::kPcm16 : SampleFormat::kFloat32,
                           options.parameters, options.drive);
@@ -182,8 +219,10 @@ FileResult ProcessFile(const FileJob& job, const ProcessOptions& options, Progre
                                              options.parameters, options.drive);
     };
     result.frames = result.pcm16
-                        ? Stream<std::int16_t>(session, in, out, limit, expected, progress, slot, options.threads, more)
-                        : Stream<float>(session, in, out, limit, expected, progress, slot, options.threads, more);
+                        ? Stream<std::int16_t>(session, in, out, limit, expected, progress, slot, options.threads, more,
+                                               gains)
+                        : Stream<float>(session, in, out, limit, expected, progress, slot, options.threads, more,
+                                        gains);
     if (InterruptRequested()) throw Interrupted();
     if (result.frames == 0) {
       const std::string where =

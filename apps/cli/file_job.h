@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 
+#include "balance_correction.h"
 #include "latency.h"
 #include "parameter_set.h"
 #include "separation_map.h"
@@ -35,6 +36,14 @@ struct ProcessOptions {
   // Leave complete outputs alone (a batch run again after an interruption).
   bool skipExisting = false;
   MapSize mapSize;  // of the jobs' maps
+  // The lead-balance correction (balance_correction.h), which `corvane
+  // process` always asks for (auto by default); without one (the demo) the
+  // effect gets the input as it is and the result says nothing of it.
+  std::optional<BalanceRequest> balance;
+  // The preset the parameters came from, for the result ("karaoke", a
+  // file's path), or empty; whether it was chosen because none was given.
+  std::string preset;
+  bool presetIsDefault = false;
 };
 
 struct FileJob {
@@ -65,6 +74,10 @@ struct FileResult {
   // reached the effect as silence, and output samples written as silence.
   std::int64_t nonFiniteInput = 0;
   std::int64_t nonFiniteOutput = 0;
+  std::optional<BalanceOutcome> balance;  // what the balance correction did
+  std::string preset;           // as in ProcessOptions
+  bool presetIsDefault = false;
+  bool isolate = false;         // the mode the file was processed in
 };
 
 FileResult ProcessFile(const FileJob& job, const ProcessOptions& options, Progress& progress,

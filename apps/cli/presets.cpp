@@ -89,6 +89,8 @@ ParameterSet ParsePreset(std::string_view text, const std::string& path, const P
 
 bool IsPresetName(std::string_view text) { return FindNamedPreset(text) != nullptr; }
 
+const char* DefaultPresetFor(bool isolate) { return isolate ? "vocals" : "karaoke"; }
+
 std::string PresetNamesText() {
   std::string text;
   for (std::size_t i = 0; i < kNamedPresets.size(); ++i) {

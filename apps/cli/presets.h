@@ -29,6 +29,11 @@ ParameterSet ParsePreset(std::string_view text, const std::string& path, const P
 // the names.
 ParameterSet ResolvePreset(const std::string& nameOrPath, const ParameterSet& base);
 bool IsPresetName(std::string_view text);
+
+// The built-in preset `corvane process` starts from when no --preset is
+// given: the one that does best in that mode on songs it was not tuned on
+// (docs/presets.md). `--preset default` gives the effect's own values.
+const char* DefaultPresetFor(bool isolate);
 // "karaoke, karaoke-gentle, vocals and default".
 std::string PresetNamesText();
 

@@ -48,12 +48,18 @@ void ShortTimePower::Transform() {
   }
 }
 
-const std::vector<double>& ShortTimePower::Power(const float* interleaved) {
+const std::vector<std::complex<double>>& ShortTimePower::Spectrum(const float* interleaved) {
   const std::size_t n = data_.size();
   for (std::size_t i = 0; i < n; ++i) {
     data_[i] = {window_[i] * interleaved[2 * i], window_[i] * interleaved[2 * i + 1]};
   }
   Transform();
+  return data_;
+}
+
+const std::vector<double>& ShortTimePower::Power(const float* interleaved) {
+  const std::size_t n = data_.size();
+  Spectrum(interleaved);
   // Z = L + iR: |L_k|^2 + |R_k|^2 = (|Z_k|^2 + |Z_(n-k)|^2) / 2.
   for (std::size_t k = 0; k <= n / 2; ++k) {
     power_[k] = 0.5 * (std::norm(data_[k]) + std::norm(data_[(n - k) % n]));

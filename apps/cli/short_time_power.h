@@ -24,6 +24,12 @@ class ShortTimePower {
   // stereo samples (`size` frames), left plus right.
   const std::vector<double>& Power(const float* interleaved);
 
+  // The transform of one windowed frame with the left channel as the real
+  // part and the right one as the imaginary part (`size` values). Bin k of
+  // the channels: left (Z[k] + conj(Z[size-k])) / 2, right
+  // (Z[k] - conj(Z[size-k])) / 2i.
+  const std::vector<std::complex<double>>& Spectrum(const float* interleaved);
+
  private:
   void Transform();
 

@@ -13,8 +13,10 @@
 namespace corvane::clitest {
 namespace {
 
-const std::vector<std::string> kPassThrough = {"--centre", "off", "--lifter", "off", "--gain-db", "0",
-                                               "--quiet"};
+// The effect's own values with both stages off and no balance correction:
+// the effect passes the input through, delayed by its latency.
+const std::vector<std::string> kPassThrough = {"--preset", "default", "--balance", "off", "--centre", "off",
+                                               "--lifter", "off", "--gain-db", "0", "--quiet"};
 
 struct AlignmentCase {
   int sampleRate;
@@ -95,7 +97,7 @@ TEST(AlignmentLength, ShortFilesKeepTheirLength) {
     const std::string in = dir / ("in" + std::to_string(frames) + ".wav");
     const std::string out = dir / ("out" + std::to_string(frames) + ".wav");
     WriteAudio(in, input, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
-    const RunResult run = RunCorvane({"process", in, "-o", out, "--quiet"});
+    const RunResult run = RunCorvane({"process", in, "-o", out, "--quiet", "--preset", "default"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(ReadAudio(out).Frames(), frames);
   }
@@ -123,7 +125,7 @@ TEST(AlignmentExcerpt, StartAndDurationSelectTheExcerpt) {
 
   // A duration past the end stops at the end.
   const RunResult tail = RunCorvane({"process", dir / "in.wav", "-o", dir / "tail.wav", "--start", "0.75",
-                                     "--duration", "10", "--quiet"});
+                                     "--duration", "10", "--quiet", "--preset", "default"});
   ASSERT_EQ(tail.exitCode, 0) << tail.err;
   EXPECT_EQ(ReadAudio(dir / "tail.wav").Frames(), rate / 4);
 }

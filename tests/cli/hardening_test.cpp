@@ -99,7 +99,8 @@ TEST(HugeInput, ALossyEncoderGetsFullScaleAtMost) {
   }
   WriteAudio(dir / "in.wav", input, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
   ASSERT_GT(ReadAudio(dir / "in.wav").samples[2000], 1e29f);
-  const RunResult run = RunCorvane({"process", dir / "in.wav", "-o", dir / "out.mp3", "--json"});
+  // The effect's own values: with them the huge samples come out huge.
+  const RunResult run = RunCorvane({"process", dir / "in.wav", "-o", dir / "out.mp3", "--json", "--preset", "default"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_GT(nlohmann::json::parse(run.out)["clipped_samples"].get<long>(), 0);
   ExpectOnly(dir, {"in.wav", "out.mp3"});

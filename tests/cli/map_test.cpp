@@ -63,7 +63,7 @@ TEST_P(Map, SizeAndColoursFollowTheSeparation) {
   WriteAudio(dir / "tones.wav", CentreAndSideTones(2 * kRate), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
   const std::string size = std::to_string(c.width) + "x" + std::to_string(c.height);
   const RunResult run = RunCorvane({"process", dir / "tones.wav", "-o", dir / "out.wav", "--mode", c.mode, "--map",
-                                    dir / "map.png", "--map-size", size});
+                                    dir / "map.png", "--map-size", size, "--preset", "default"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_NE(run.err.find("map " + dir / "map.png"), std::string::npos) << run.err;
 

@@ -93,6 +93,8 @@ TEST(Outputs, ProgressLinesWhenNotATerminalAndNoneWhenQuiet) {
   EXPECT_NE(run.err.find(dir / "song.wav -> " + dir / "song.karaoke.wav: 0:00.2, latency of 1280 frames compensated, peak "),
             std::string::npos)
       << run.err;
+  // Without --preset the built-in karaoke preset is used, and the line says so.
+  EXPECT_NE(run.err.find("; preset karaoke (the default for Remove); "), std::string::npos) << run.err;
   EXPECT_EQ(run.err.find('\x1b'), std::string::npos) << "no terminal codes in plain output";
   EXPECT_TRUE(run.out.empty());
 

@@ -29,7 +29,8 @@ TEST_P(Separation, LevelChangesAsTheModeSays) {
   ScratchDir dir;
   const Audio input = c.centreSignal ? CentreTone(kRate, kFrames) : LeftOnlyTone(kRate, kFrames);
   WriteAudio(dir / "in.wav", input, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
-  const RunResult run = RunCorvane({"process", dir / "in.wav", "-o", dir / "out.wav", "--mode", c.mode, "--quiet"});
+  const RunResult run = RunCorvane(
+      {"process", dir / "in.wav", "-o", dir / "out.wav", "--mode", c.mode, "--quiet", "--preset", "default"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   const Audio output = ReadAudio(dir / "out.wav");
   ASSERT_EQ(output.Frames(), kFrames);
@@ -63,7 +64,8 @@ TEST(SeparationMix, RemoveKeepsTheSideOfAMix) {
   const Audio side = Noise(kRate, kFrames, 2, 0.1f, 3);
   for (std::int64_t i = 0; i < kFrames; ++i) mix.samples[2 * i] += side.samples[2 * i];
   WriteAudio(dir / "mix.wav", mix, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
-  const RunResult run = RunCorvane({"process", dir / "mix.wav", "-o", dir / "karaoke.wav", "--quiet"});
+  const RunResult run =
+      RunCorvane({"process", dir / "mix.wav", "-o", dir / "karaoke.wav", "--quiet", "--preset", "default"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   const Audio out = ReadAudio(dir / "karaoke.wav");
   const std::int64_t from = kRate / 10;

@@ -50,7 +50,7 @@ TEST_P(Split, OutputEqualsTheOneCoreOutput) {
   WriteAudio(dir / "in.wav", Mix(c.rate, c.frames), SF_FORMAT_WAV | (c.pcm16 ? SF_FORMAT_PCM_16 : SF_FORMAT_FLOAT));
   const auto run = [&](int jobs, const std::string& out) {
     std::vector<std::string> args = {"process", dir / "in.wav", "-o", dir / out, "-j", std::to_string(jobs),
-                                     "--quiet"};
+                                     "--quiet", "--preset", "default"};
     args.insert(args.end(), c.options.begin(), c.options.end());
     const RunResult r = RunCorvane(args);
     ASSERT_EQ(r.exitCode, 0) << r.err;

@@ -162,7 +162,7 @@ TEST_F(EditorWindowCommand, APresetShapedInTheWindowIsWrittenBackAndProcessUsesI
   // the output gain differs, so the level rises by the preset's gain.
   const std::string in = dir / "in.wav";
   WriteAudio(in, Noise(44100, 22050, 2, 0.05f, 7), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
-  ASSERT_EQ(RunCorvane({"process", in, "-o", dir / "plain.wav", "-q"}).exitCode, 0);
+  ASSERT_EQ(RunCorvane({"process", in, "-o", dir / "plain.wav", "-q", "--preset", "default"}).exitCode, 0);
   const RunResult shapedRun = RunCorvane({"process", in, "-o", dir / "shaped.wav", "-q", "--preset", preset});
   ASSERT_EQ(shapedRun.exitCode, 0) << shapedRun.err;
   const Audio plain = ReadAudio(dir / "plain.wav");

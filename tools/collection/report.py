@@ -1,20 +1,24 @@
 #!/usr/bin/python3
-"""Scores the named presets on the collection and writes the report.
+"""Scores every named preset on the sets of the collection and writes the report.
 
-    /usr/bin/python3 tools/collection/report.py --collection out/collection \
-        [--heldout out/collection-seed2] --markdown docs/presets.md --chart docs/presets.png \
-        [--corvane build/apps/cli/corvane] [--json figures.json]
+    /usr/bin/python3 tools/collection/report.py --collection out/collection [--sets A,B,C] \\
+        --markdown docs/presets.md --chart docs/presets.png \\
+        [--corvane build/apps/cli/corvane] [--json figures.json] [--tuned-on A]
 
-The Markdown holds the targets and whether they are met, the medians, a
-table per figure with every song, and what limits the figures; the chart
-shows the same per song as bars with the targets as lines. Figures are
-those of score.py on the whole songs. With --heldout, the medians on a
-second collection (another seed, never seen by the search) are added.
+Every preset is scored on the whole songs of every set, with corvane's
+balance correction (auto, its default) and without it (off), beside three
+reference points: the effect's own defaults, a plain left-minus-right and
+an oracle ratio mask from the stems (references.py). The Markdown holds the
+targets (judged on the sets the presets were not tuned on), every run's
+median, lower quartile and worst song for the vocal attenuation and the
+SDR, the figures by condition, what the balance correction does, what
+limits the figures and how they are made; the chart shows every song.
 """
 
 import argparse
 import datetime
 import json
+import multiprocessing
 import os
 import subprocess
 import sys
@@ -24,214 +28,301 @@ import numpy as np
 from PIL import Image, ImageDraw, ImageFont
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import references  # noqa: E402
 import score  # noqa: E402
 
-# (preset, mode) pairs scored, in the order the report shows them.
-RUNS = [("karaoke", "remove"), ("karaoke-gentle", "remove"), ("default", "remove"),
-        ("vocals", "isolate"), ("default", "isolate")]
+# (label, preset, mode, balance): the runs of corvane, in the report's order.
+RUNS = [
+    ("karaoke", "karaoke", "remove", "auto"),
+    ("karaoke, balance off", "karaoke", "remove", "off"),
+    ("karaoke-gentle", "karaoke-gentle", "remove", "auto"),
+    ("default", "default", "remove", "auto"),
+    ("default, balance off", "default", "remove", "off"),
+    ("vocals", "vocals", "isolate", "auto"),
+    ("vocals, balance off", "vocals", "isolate", "off"),
+    ("default", "default", "isolate", "auto"),
+    ("default, balance off", "default", "isolate", "off"),
+]
+REFERENCES = [("left minus right", "remove"), ("oracle mask", "remove"), ("oracle mask", "isolate")]
 TARGETS = [
-    # preset, mode, figure, words, at least
-    ("karaoke", "remove", "attenuation", "vocal attenuation of Remove", 20.0),
-    ("karaoke", "remove", "sdr", "SDR of Remove against the accompaniment", 6.0),
-    ("vocals", "isolate", "sdr", "SDR of Isolate against the vocal", 4.0),
+    # label, mode, figure, statistic, words, at least
+    ("karaoke", "remove", "attenuation", "median", "median vocal attenuation", 18.0),
+    ("karaoke", "remove", "attenuation", "lower_quartile", "lower quartile of the vocal attenuation", 13.0),
+    ("karaoke", "remove", "sdr", "median", "median SDR of Remove", 6.3),
+    ("vocals", "isolate", "sdr", "median", "median SDR of Isolate", 5.5),
+    ("vocals", "isolate", "sdr", "lower_quartile", "lower quartile of the SDR of Isolate", 3.0),
 ]
 FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
-COLOURS = {"karaoke": (214, 96, 28), "karaoke-gentle": (240, 170, 60), "vocals": (40, 110, 200),
-           "default": (140, 140, 140)}
+STATS = ("median", "lower_quartile", "worst")
 
 
-def score_all(collection, corvane, heldout=False):
-    runs = []
-    with tempfile.TemporaryDirectory(prefix="corvane-report-") as work:
-        scorer = score.Scorer(collection, corvane, work)
-        for preset, mode in RUNS:
-            values = score.preset_values(corvane, preset)
-            songs = scorer.run(values, mode)
-            runs.append(dict(preset=preset, mode=mode, values=values, songs=songs, medians=score.medians(songs)))
-            print(f"{'held-out ' if heldout else ''}{preset} ({mode}): " +
-                  ", ".join(f"{k} {v:.2f}" for k, v in runs[-1]["medians"].items()), flush=True)
-    return runs
-
-
-def find(runs, preset, mode):
-    return next(r for r in runs if r["preset"] == preset and r["mode"] == mode)
-
-
-def describe(collection):
-    songs = score.songs_in(collection)
-    info = [json.load(open(os.path.join(collection, s, "song.json"))) for s in songs]
+def read_set(folder):
+    songs = score.songs_in(folder)
+    info = {s: json.load(open(os.path.join(folder, s, "song.json"))) for s in songs}
     return songs, info
 
 
-def fmt(value):
-    return "inf" if value == float("inf") else f"{value:.1f}"
+def _reference_figures(task):
+    folder, name = task
+    stems = score.SongStems(os.path.join(folder, name))
+    karaoke, vocal = references.oracle(stems.mix, stems.vocals, stems.accompaniment, stems.rate)
+    return name, {("left minus right", "remove"): stems.measure(references.left_minus_right(stems.mix), "remove",
+                                                                check_alignment=False),
+                  ("oracle mask", "remove"): stems.measure(karaoke, "remove", check_alignment=False),
+                  ("oracle mask", "isolate"): stems.measure(vocal, "isolate", check_alignment=False)}
 
 
-def markdown(runs, held, collection, heldout, corvane_version):
-    songs, info = describe(collection)
-    first = info[0]
+def score_set(name, folder, corvane, jobs):
+    songs, _ = read_set(folder)
+    runs = []
+    with tempfile.TemporaryDirectory(prefix="corvane-report-") as work:
+        with score.Scorer(folder, corvane, work, jobs=jobs) as scorer:
+            for label, preset, mode, balance in RUNS:
+                values = score.preset_values(corvane, preset)
+                results = scorer.run(values, mode, balance)
+                runs.append(dict(label=label, preset=preset, mode=mode, balance=balance, values=values, songs=results))
+                print(f"set {name}: {label} ({mode}): " + describe(results, mode), flush=True)
+    with multiprocessing.get_context("fork").Pool(jobs) as pool:
+        figures = dict(pool.map(_reference_figures, [(folder, s) for s in songs]))
+    for label, mode in REFERENCES:
+        results = {s: figures[s][(label, mode)] for s in songs}
+        runs.append(dict(label=label, preset=None, mode=mode, balance=None, values=None, songs=results))
+        print(f"set {name}: {label} ({mode}): " + describe(results, mode), flush=True)
+    return runs
+
+
+def describe(results, mode):
+    keys = ["attenuation", "sdr"] if mode == "remove" else ["sdr"]
+    return "; ".join(f"{k} " + ", ".join(f"{score.summary(results, k)[s]:.1f}" for s in STATS) for k in keys)
+
+
+def find(runs, label, mode):
+    return next(r for r in runs if r["label"] == label and r["mode"] == mode)
+
+
+def pooled(figures, sets, label, mode):
+    """One run's songs over several sets, keyed set/song."""
+    out = {}
+    for s in sets:
+        for song, r in find(figures[s], label, mode)["songs"].items():
+            out[f"{s}/{song}"] = r
+    return out
+
+
+def fmt(v):
+    return "inf" if v == float("inf") else f"{v:.1f}"
+
+
+def condition_of(info, key):
+    c = info["conditions"]
+    if key == "voice":
+        lead = info["lead"]
+        return {"additive": f"additive {lead.get('timbre', '')}".strip(), "gm": "GM voice",
+                "espeak-sung": "espeak-ng sung", "speech": "espeak-ng speech"}[lead["kind"]]
+    if key == "offset":
+        return c["offset"] + " dB"
+    return str(c[key])
+
+
+CONDITION_KEYS = [("reverb", "reverb on the lead"), ("offset", "lead off the centre"),
+                  ("voice_kind", "kind of lead"), ("more_voices", "more voices"), ("density", "arrangement"),
+                  ("width", "width of the mix"), ("bass_kick", "bass and kick"), ("rate", "sample rate")]
+
+
+def markdown(figures, sets, held, tuned_on, infos, version):
     out = []
+    held_text = " and ".join(held)
+    first = infos[sets[0]][score.songs_in_cache[sets[0]][0]]
     out.append("# Named presets on the test collection\n")
     out.append("Generated by `bash tools/collection/report.sh`; do not edit by hand. "
-               f"{len(songs)} songs of {first['seconds']:g} s (seed {first['seed']}, sound font "
-               f"{first['soundfont']}), {corvane_version}, {datetime.date.today().isoformat()}. "
-               "All figures are in dB, medians over the songs; how they are measured is at the end.\n")
+               f"{version}, {datetime.date.today().isoformat()}. All figures are in dB. The presets were tuned "
+               f"on set {tuned_on} only; the targets are judged on set{'s' if len(held) > 1 else ''} "
+               f"{held_text}, which the tuning never saw.\n")
+    out.append("Sets: " + "; ".join(f"**{s}**: {len(infos[s])} songs of {first['seconds']:g} s from seed "
+                                     f"{next(iter(infos[s].values()))['seed']}" for s in sets) +
+               f" (sound font {first['soundfont']}). Each set holds every condition of the generator "
+               "(`tools/collection/make_songs.py`) in the same share; `manifest.json` of each set lists them "
+               "song by song.\n")
 
-    out.append("## Targets\n")
-    met_text = lambda m, floor: "yes" if m >= floor else f"no, {floor - m:.1f} dB short"  # noqa: E731
-    header = "| preset | figure | target | median | met | `default` in the same mode |"
-    rule = "|---|---|---|---|---|---|"
-    if held:
-        header += " held-out median | met there |"
-        rule += "---|---|"
-    out.append(header)
-    out.append(rule)
-    for preset, mode, key, words, floor in TARGETS:
-        m = find(runs, preset, mode)["medians"][key]
-        d = find(runs, "default", mode)["medians"][key]
-        better = "better" if m > d else "not better"
-        row = f"| `{preset}` | {words} | ≥ {floor:g} | {fmt(m)} | {met_text(m, floor)} | {fmt(d)} ({better}) |"
-        if held:
-            h = find(held, preset, mode)["medians"][key]
-            row += f" {fmt(h)} | {met_text(h, floor)} |"
-        out.append(row)
+    out.append(f"## Targets (sets {held_text} together, {sum(len(infos[s]) for s in held)} songs)\n")
+    out.append("| preset | figure | target | reached | met | " + " | ".join(f"set {s}" for s in held) + " |")
+    out.append("|---|---|---|---|---|" + "---|" * len(held))
+    for label, mode, key, stat, words, floor in TARGETS:
+        value = score.summary(pooled(figures, held, label, mode), key)[stat]
+        per = [score.summary(find(figures[s], label, mode)["songs"], key)[stat] for s in held]
+        met = "yes" if value >= floor else f"no, {floor - value:.1f} dB short"
+        out.append(f"| `{label}` | {words} | ≥ {floor:g} | {fmt(value)} | {met} | " +
+                   " | ".join(fmt(v) for v in per) + " |")
+    out.extend(balance_targets(figures, held, infos))
     out.append("")
 
-    out.append("## Medians\n")
-    header = "| preset | mode | vocal attenuation | SDR | SIR | SAR |"
-    rule = "|---|---|---|---|---|---|"
-    if held:
-        header += " held-out: attenuation | held-out: SDR |"
-        rule += "---|---|"
-    out.append(header)
-    out.append(rule)
-    for r in runs:
-        m = r["medians"]
-        row = (f"| `{r['preset']}` | {r['mode'].capitalize()} | "
-               f"{fmt(m['attenuation']) if 'attenuation' in m else '–'} | {fmt(m['sdr'])} | {fmt(m['sir'])} | "
-               f"{fmt(m['sar'])} |")
-        if held:
-            h = find(held, r["preset"], r["mode"])["medians"]
-            row += f" {fmt(h['attenuation']) if 'attenuation' in h else '–'} | {fmt(h['sdr'])} |"
-        out.append(row)
-    out.append("")
-    if held:
-        hs, hi = describe(heldout)
-        out.append(f"The held-out columns are the medians on a second collection of {len(hs)} songs made "
-                   f"with seed {hi[0]['seed']}, which the search never saw.\n")
-
-    out.append("## Per song\n")
-    tables = [
-        ("Remove: vocal attenuation", "attenuation", [r for r in runs if r["mode"] == "remove"]),
-        ("Remove: SDR against the accompaniment", "sdr", [r for r in runs if r["mode"] == "remove"]),
-        ("Remove: SAR (artefacts; higher is cleaner)", "sar", [r for r in runs if r["mode"] == "remove"]),
-        ("Isolate: SDR against the vocal", "sdr", [r for r in runs if r["mode"] == "isolate"]),
-    ]
-    for title, key, chosen in tables:
-        out.append(f"### {title}\n")
-        out.append("| song | what is in it | " + " | ".join(f"`{r['preset']}`" for r in chosen) + " |")
-        out.append("|---|---|" + "---|" * len(chosen))
-        for song, meta in zip(songs, info):
-            notes = []
-            if meta.get("vocal_reverb_db") is not None:
-                notes.append(f"vocal reverb {meta['vocal_reverb_db']} dB")
-            if meta.get("vocal_double"):
-                notes.append("vocal double hard right")
-            if meta.get("mono_ish"):
-                notes.append("everything near the centre")
-            notes.append(f"{meta['voice']} voice")
-            out.append(f"| {song} | {', '.join(notes)} | " +
-                       " | ".join(fmt(r["songs"][song][key]) for r in chosen) + " |")
-        out.append("| **median** | | " + " | ".join(f"**{fmt(r['medians'][key])}**" for r in chosen) + " |")
+    out.append("## Every preset on every set\n")
+    out.append("Median / lower quartile / worst song. Remove is measured against the accompaniment, Isolate "
+               "against the vocal; the attenuation is how far the vocal is lowered in the karaoke output "
+               f"(capped at {score.ATTENUATION_CAP:g} dB).\n")
+    for mode, keys in (("remove", ["attenuation", "sdr"]), ("isolate", ["sdr"])):
+        out.append(f"### {'Remove' if mode == 'remove' else 'Isolate'}\n")
+        head = "| run |" + "".join(f" {('attenuation' if k == 'attenuation' else 'SDR')} {s} |"
+                                    for k in keys for s in sets)
+        out.append(head)
+        out.append("|---|" + "---|" * (len(keys) * len(sets)))
+        for r in [r for r in figures[sets[0]] if r["mode"] == mode]:
+            cells = []
+            for k in keys:
+                for s in sets:
+                    v = score.summary(find(figures[s], r["label"], mode)["songs"], k)
+                    cells.append(" / ".join(fmt(v[t]) for t in STATS))
+            name = f"`{r['label']}`" if r["preset"] else f"*{r['label']}*"
+            out.append(f"| {name} | " + " | ".join(cells) + " |")
         out.append("")
+    out.append("*Italic* rows are reference points, not presets: a plain left-minus-right, and the oracle "
+               "ratio mask computed from the true stems (the best any mask of that resolution could do).\n")
 
-    out.extend(limits(runs, held, songs, info))
+    out.extend(by_condition(figures, held, infos))
+    out.extend(balance_section(figures, held, infos))
+    out.extend(limits(figures, held, infos))
     out.append("## The presets' values\n")
-    names = score.PARAMETER_NAMES
     presets = [("karaoke", "remove"), ("karaoke-gentle", "remove"), ("vocals", "isolate"), ("default", "remove")]
     out.append("| parameter | " + " | ".join(f"`{p}`" for p, _ in presets) + " |")
     out.append("|---|" + "---|" * len(presets))
-    for n in names:
-        out.append(f"| {n} | " + " | ".join(f"{find(runs, p, m)['values'][n]:g}" for p, m in presets) + " |")
+    for n in score.PARAMETER_NAMES:
+        out.append(f"| {n} | " + " | ".join(f"{find(figures[sets[0]], p, m)['values'][n]:g}" for p, m in presets) + " |")
     out.append("")
-    out.extend(method(runs, info))
+    out.extend(method(figures, sets))
     return "\n".join(out)
 
 
-def hz(name, raw):
-    """The engine quantity of a raw value, for the text."""
-    return {"BassCutoff": 50 * 2 ** (4 * raw), "TrebleCutoff": 2000 * 2 ** (4 * raw),
-            "TrackLow": 65.4 * 2 ** (3 * raw)}[name]
+def off_centre_songs(held, infos, low=1.0, high=3.0):
+    return [f"{s}/{song}" for s in held for song, i in infos[s].items()
+            if low <= abs(i["lead"]["right_over_left_db"]) <= high]
 
 
-def limits(runs, held, songs, info):
-    """What limits the figures, with the numbers of this run."""
-    karaoke = find(runs, "karaoke", "remove")
-    default = find(runs, "default", "remove")
-    vocals = find(runs, "vocals", "isolate")
-    default_iso = find(runs, "default", "isolate")
-    med = lambda run, group, key: float(np.median([run["songs"][s][key] for s in group]))  # noqa: E731
-    reverb = [s for s, m in zip(songs, info) if m.get("vocal_reverb_db") is not None]
-    double = [s for s, m in zip(songs, info) if m.get("vocal_double")]
-    mono = [s for s, m in zip(songs, info) if m.get("mono_ish")]
-    low_dry = [s for s, m in zip(songs, info) if m["voice"] == "low" and s not in reverb + double + mono]
-    kv = karaoke["values"]
-    out = ["## What limits the figures\n"]
-    out.append("The effect decides bin by bin whether a sound is in the centre (the same level and phase in both "
-               "channels), so everything that is in the centre goes together and nothing off the centre goes at "
-               "all. The songs that break that rule set the limits:\n")
-    if double:
-        out.append(f"- **A double off the centre** ({', '.join(double)}): the lead's double is hard right, and no "
-                   f"setting of a centre remover touches it. Every preset lowers the vocal there by at most "
-                   f"{max(find(runs, p, 'remove')['songs'][s]['attenuation'] for p in ('karaoke', 'karaoke-gentle', 'default') for s in double):.1f} dB, "
-                   "and Isolate drops the double, which belongs to the vocal stem.")
-    if reverb:
-        out.append(f"- **Reverb** ({', '.join(reverb)}): the tail differs between the channels and stays, and where "
-                   "it is comparable to the dry voice it makes the voice's bins fail the level test. `karaoke` widens "
-                   f"the level tolerance (CentreWidth {kv['CentreWidth']:g} against 0.2) and reaches "
-                   f"{med(karaoke, reverb, 'attenuation'):.1f} dB on these songs (median), against "
-                   f"{med(default, reverb, 'attenuation'):.1f} dB with the defaults.")
-    out.append(f"- **The centred bass and kick**: they are in the centre like the voice, so Remove takes them too "
-               f"unless they are put back. `karaoke` turns the lifter on, whose Remove mode puts every bin below the "
-               f"lowest tracked pitch back unprocessed, and moves that pitch to {hz('TrackLow', kv['TrackLow']):.0f} Hz: "
-               f"this is what lifts the SDR from {default['medians']['sdr']:.1f} to {karaoke['medians']['sdr']:.1f} dB. "
-               + (f"The price is paid by low voices: in the dry songs with a low voice ({', '.join(low_dry)}) its "
-                  f"harmonics below {hz('TrackLow', kv['TrackLow']):.0f} Hz are put back with the bass, and the "
-                  f"vocal drops by {med(karaoke, low_dry, 'attenuation'):.1f} dB (median) against "
-                  f"{med(default, low_dry, 'attenuation'):.1f} dB with the defaults." if low_dry else ""))
-    if mono:
-        out.append(f"- **A mono-ish mix** ({', '.join(mono)}): every part sits within a few degrees of the centre, "
-                   f"so Remove lowers the vocal by {karaoke['songs'][mono[0]]['attenuation']:.1f} dB but takes much "
-                   f"of the accompaniment with it (SDR {karaoke['songs'][mono[0]]['sdr']:.1f} dB).")
-    out.append(f"- **Isolate** keeps whatever is centred, the bass, kick and snare with the voice. `vocals` narrows "
-               f"the band to {hz('BassCutoff', vocals['values']['BassCutoff']):.0f} to "
-               f"{hz('TrebleCutoff', vocals['values']['TrebleCutoff']):.0f} Hz and tightens the tolerances, which "
-               f"lifts the median SDR from {default_iso['medians']['sdr']:.1f} to {vocals['medians']['sdr']:.1f} dB; "
-               "the reverb and double songs stay lowest, since Isolate drops the vocal's own reverb and double.")
-    if held:
-        hk = find(held, "karaoke", "remove")["medians"]
-        out.append(f"\nThe two Remove figures pull against each other along a steep edge: wider tolerances and a "
-                   f"lower restore pitch take more of the voice and more of the accompaniment. The search found "
-                   f"the point where both `karaoke` targets are met on the songs it was tuned on; on the held-out "
-                   f"songs the same values lower the vocal by {hk['attenuation']:.1f} dB with an SDR of "
-                   f"{hk['sdr']:.1f} dB" + (f", {6.0 - hk['sdr']:.1f} dB short of 6: the edge moves with the voices "
-                                             "and bass lines of a collection, so these targets lie at the edge of "
-                                             "what this algorithm reaches, not comfortably inside it." if hk["sdr"] < 6.0
-                                             else "."))
+def balance_pairs(figures, held, label_on, label_off, mode):
+    on = pooled(figures, held, label_on, mode)
+    off = pooled(figures, held, label_off, mode)
+    return on, off
+
+
+def balance_targets(figures, held, infos):
+    on, off = balance_pairs(figures, held, "karaoke", "karaoke, balance off", "remove")
+    songs = off_centre_songs(held, infos)
+    out = []
+    if songs:
+        gain = float(np.median([on[s]["attenuation"] - off[s]["attenuation"] for s in songs]))
+        met = "yes" if gain >= 3.0 else f"no, {3.0 - gain:.1f} dB short"
+        out.append(f"| `karaoke` | attenuation gained by the balance correction, median over the {len(songs)} "
+                   f"songs whose lead is 1-3 dB off the centre | ≥ 3 | {fmt(gain)} | {met} |" + " |" * len(held))
+    worst = []
+    for label, twin, mode in (("karaoke", "karaoke, balance off", "remove"), ("vocals", "vocals, balance off", "isolate"),
+                              ("default", "default, balance off", "remove")):
+        a, b = balance_pairs(figures, held, label, twin, mode)
+        worst.append(min(a[s]["sdr"] - b[s]["sdr"] for s in a))
+    w = min(worst)
+    out.append(f"| all | SDR change from the balance correction, worst song (karaoke, vocals, default) | ≥ -0.2 | "
+               f"{w:+.2f} | {'yes' if w >= -0.2 else f'no, {-0.2 - w:.2f} dB more'} |" + " |" * len(held))
+    return out
+
+
+def by_condition(figures, held, infos):
+    out = [f"## By condition (sets {' and '.join(held)})\n",
+           "Medians over the songs of each condition (songs in brackets). The conditions are spread "
+           "independently over the songs, so each row mixes the other conditions.\n"]
+    cols = [("karaoke", "remove", "attenuation", "`karaoke` attenuation"),
+            ("karaoke, balance off", "remove", "attenuation", "… balance off"),
+            ("default", "remove", "attenuation", "`default` attenuation"),
+            ("oracle mask", "remove", "attenuation", "*oracle* attenuation"),
+            ("karaoke", "remove", "sdr", "`karaoke` SDR"),
+            ("vocals", "isolate", "sdr", "`vocals` SDR"),
+            ("oracle mask", "isolate", "sdr", "*oracle* Isolate SDR")]
+    data = {c: pooled(figures, held, c[0], c[1]) for c in cols}
+    for key, words in CONDITION_KEYS:
+        groups = {}
+        for s in held:
+            for song, info in infos[s].items():
+                groups.setdefault(condition_of(info, key if key != "voice_kind" else "voice"), []).append(f"{s}/{song}")
+        out.append(f"### {words.capitalize()}\n")
+        out.append("| condition | " + " | ".join(c[3] for c in cols) + " |")
+        out.append("|---|" + "---|" * len(cols))
+        for level in sorted(groups):
+            members = groups[level]
+            cells = [fmt(float(np.median([data[c][m][c[2]] for m in members]))) for c in cols]
+            out.append(f"| {level} ({len(members)}) | " + " | ".join(cells) + " |")
+        out.append("")
+    return out
+
+
+def balance_section(figures, held, infos):
+    on, off = balance_pairs(figures, held, "karaoke", "karaoke, balance off", "remove")
+    von, voff = balance_pairs(figures, held, "vocals", "vocals, balance off", "isolate")
+    out = [f"## The balance correction (sets {' and '.join(held)})\n",
+           "Every song, `karaoke` and `vocals` with the correction (`--balance auto`, the default) and without "
+           "(`--balance off`): where the lead really is, what corvane measured, what it corrected, and what "
+           "changed (auto minus off).\n",
+           "| song | lead (dB, right over left) | measured | corrected | attenuation off → auto | SDR change | "
+           "Isolate SDR change |", "|---|---|---|---|---|---|---|"]
+    for s in held:
+        for song, info in infos[s].items():
+            key = f"{s}/{song}"
+            r = on[key]
+            measured = r.get("balance_estimate_db")
+            out.append(f"| {key} | {info['lead']['right_over_left_db']:+.2f} | "
+                       f"{'–' if measured is None else f'{measured:+.2f}'} | {r['balance_corrected_db']:+.2f} | "
+                       f"{fmt(off[key]['attenuation'])} → {fmt(r['attenuation'])} | "
+                       f"{r['sdr'] - off[key]['sdr']:+.2f} | {von[key]['sdr'] - voff[key]['sdr']:+.2f} |")
     out.append("")
     return out
 
 
-def method(runs, info):
-    lags = {r["songs"][s]["lag"] for r in runs for s in r["songs"]}
-    first = info[0]
+def limits(figures, held, infos):
+    k = pooled(figures, held, "karaoke", "remove")
+    o = pooled(figures, held, "oracle mask", "remove")
+    v = pooled(figures, held, "vocals", "isolate")
+
+    def group(predicate):
+        return [f"{s}/{song}" for s in held for song, i in infos[s].items() if predicate(i)]
+
+    def med(data, members, key):
+        return float(np.median([data[m][key] for m in members])) if members else float("nan")
+
+    out = ["## What limits the figures\n",
+           "The effect decides bin by bin whether a sound is in the centre (the same level and phase in both "
+           "channels): everything in the centre goes together, nothing off the centre goes at all. The songs that "
+           "break that rule set the limits (medians of `karaoke` on the held-out sets; the oracle mask on the same "
+           "songs in brackets):\n"]
+    spread = group(lambda i: i["more_voices"]["kind"] in ("split-doubles", "backing"))
+    if spread:
+        out.append(f"- **Voices off the centre** (split doubles or backing vocals, {len(spread)} songs): they "
+                   "belong to the vocal stem, and a centre remover leaves them: attenuation "
+                   f"{med(k, spread, 'attenuation'):.1f} dB ({med(o, spread, 'attenuation'):.1f}), Isolate SDR "
+                   f"{med(v, spread, 'sdr'):.1f} dB.")
+    wet = group(lambda i: i["reverb"]["kind"] in ("hall", "plate", "delay"))
+    if wet:
+        out.append(f"- **Long reverbs and delays on the lead** ({len(wet)} songs): the tail is different in the two "
+                   "channels, so it is not in the centre and stays in the karaoke output and out of the vocal one: "
+                   f"attenuation {med(k, wet, 'attenuation'):.1f} dB ({med(o, wet, 'attenuation'):.1f}), Isolate SDR "
+                   f"{med(v, wet, 'sdr'):.1f} dB.")
+    far = group(lambda i: abs(i["lead"]["right_over_left_db"]) >= 1.0)
+    if far:
+        out.append(f"- **A lead off the centre** (1-3 dB, {len(far)} songs): without the balance correction its "
+                   "two channels differ by more than the level tolerance allows in many bins; with it, the lead is "
+                   f"centred again as far as the estimate is right: attenuation {med(k, far, 'attenuation'):.1f} dB.")
+    narrow = group(lambda i: i["conditions"]["width"] == "narrow")
+    if narrow:
+        out.append(f"- **A narrow mix** ({len(narrow)} songs): instruments near the centre go with the voice "
+                   f"(SDR of Remove {med(k, narrow, 'sdr'):.1f} dB), and they also mislead the balance estimate "
+                   "when one of them is stronger than the lead.")
+    out.append("")
+    return out
+
+
+def method(figures, sets):
+    lags = {r["songs"][s].get("lag", 0) for runs in figures.values() for r in runs if r["preset"] for s in r["songs"]}
     return [
         "## How the figures are made\n",
-        "- **The songs** (`tools/collection/make_songs.py`, deterministic from a seed): a sung-like lead "
-        "(additive synthesis with vibrato, glides, vowel formants, breath and consonant noise) panned to the "
-        "exact centre; bass and kick near the centre; General MIDI instruments rendered one part at a time by "
-        f"fluidsynth with {first['soundfont']} (its reverb and chorus off) and panned across the field; pads made "
-        "stereo with a decorrelating filter. The stems (vocals, bass, drums, other) add up to the mix exactly.",
+        "- **The songs** (`tools/collection/make_songs.py`): three sets of short songs from their own seeds, each "
+        "with every condition in the same share (the docstring lists them); the stems (vocals, bass, drums, "
+        "other) add up to the mix exactly. The vocal stem holds the whole vocal: the lead, its reverb, doubles "
+        "and backing vocals.",
         "- **The outputs** are those of `corvane process` on each mix, whole; they line up with the input sample "
         "for sample, which the scorer checks by cross-correlation (best lag found: "
         f"{', '.join(str(l) for l in sorted(lags))} samples).",
@@ -239,99 +330,105 @@ def method(runs, info):
         "the output, the part that filters of the vocal stem (512 taps per channel pair) carry in a least-squares "
         "fit of the output on both stems.",
         "- **SDR, SIR, SAR** (bss_eval images, as `mir_eval.separation.bss_eval_images` defines them, 512 taps): "
-        "Remove's output against the accompaniment (bass + drums + other), Isolate's against the vocal stem. SDR "
-        "is the stem's energy over the energy of the difference; SAR counts what no filter of either stem "
-        "explains (the artefacts). `tools/collection/test_bss.py` checks the fast least squares against "
-        "known answers and against mir_eval.",
-        "- **The search** (`tools/collection/tune.py`): coordinate descent from the defaults over the "
-        "continuous values and the lifter switch, at most 160 candidates per preset, each scored on seconds 2 to "
-        "16 of the twelve songs; the objectives are in `src/effect/named_presets.cpp` beside the values.",
+        "Remove's output against the accompaniment (bass + drums + other), Isolate's against the vocal stem. "
+        "`tools/collection/test_bss.py` checks the fast least squares against known answers and against mir_eval. "
+        "`score.py files --song DIR --karaoke F --vocals F` scores the outputs of anything else the same way.",
+        "- **The search** (`tools/collection/tune.py`, set A only): the current preset, the defaults and random "
+        "points over the whole range first, then coordinate descent from the best of them; each candidate scored "
+        "on an excerpt of every song of set A with the balance correction on. The objectives are in "
+        "`src/effect/named_presets.cpp` beside the values.",
         "",
     ]
 
 
-def chart(runs, collection, path):
-    songs, _ = describe(collection)
-    panels = [
-        ("Remove: vocal attenuation (dB)", "remove", "attenuation", 20.0),
-        ("Remove: SDR against the accompaniment (dB)", "remove", "sdr", 6.0),
-        ("Isolate: SDR against the vocal (dB)", "isolate", "sdr", 4.0),
-    ]
-    width, panel_h, top = 1500, 360, 60
-    height = top + panel_h * len(panels) + 40
+def chart(figures, sets, held, path):
+    rows = [("Remove: vocal attenuation (dB)", "remove", "attenuation",
+             ["karaoke", "karaoke, balance off", "karaoke-gentle", "default", "left minus right", "oracle mask"],
+             [("median", 18.0), ("lower quartile", 13.0)]),
+            ("Remove: SDR against the accompaniment (dB)", "remove", "sdr",
+             ["karaoke", "karaoke, balance off", "karaoke-gentle", "default", "left minus right", "oracle mask"],
+             [("median", 6.3)]),
+            ("Isolate: SDR against the vocal (dB)", "isolate", "sdr",
+             ["vocals", "vocals, balance off", "default", "oracle mask"], [("median", 5.5), ("lower quartile", 3.0)])]
+    width, panel_h, top, left = 1600, 380, 70, 70
+    height = top + panel_h * len(rows) + 20
     img = Image.new("RGB", (width, height), "white")
     d = ImageDraw.Draw(img)
     big = ImageFont.truetype(FONT, 22)
     font = ImageFont.truetype(FONT, 14)
     small = ImageFont.truetype(FONT, 12)
-    d.text((20, 16), "Named presets on the test collection: every song, and the median", fill="black", font=big)
-    left, right = 80, width - 200
-    # "09-organ-soul-reverb" as "09" over "organ", "soul", "reverb".
-    labels = ["\n".join(s.split("-")) for s in songs] + ["median"]
-    for p, (title, mode, key, target) in enumerate(panels):
-        y0 = top + p * panel_h + 30
-        y1 = y0 + panel_h - 130
-        chosen = [r for r in runs if r["mode"] == mode]
-        values = [[r["songs"][s][key] for s in songs] + [r["medians"][key]] for r in chosen]
-        finite = [v for row in values for v in row if np.isfinite(v)]
-        hi = max(max(finite), target) + 3
-        lo = min(0.0, min(finite) - 1)
-        hi = float(np.ceil(hi / 5) * 5)
-        lo = float(np.floor(lo / 5) * 5)
-        scale = (y1 - y0) / (hi - lo)
-        ypix = lambda v: y1 - (min(max(v, lo), hi) - lo) * scale  # noqa: E731
-        d.text((left, y0 - 26), title, fill="black", font=font)
-        for tick in np.arange(lo, hi + 0.1, 5):
-            y = ypix(tick)
-            d.line([(left, y), (right, y)], fill=(225, 225, 225))
-            d.text((left - 8, y), f"{tick:g}", fill="black", font=small, anchor="rm")
-        d.line([(left, ypix(0)), (right, ypix(0))], fill=(120, 120, 120))
-        group = (right - left) / len(labels)
-        bar = group * 0.8 / len(chosen)
+    d.text((20, 16), "Every song of every set: dots are songs, the bar is the median, the tick the lower quartile; "
+                     "sets " + ", ".join(sets) + f" (tuned on {sets[0]})", fill="black", font=big)
+    colours = {sets[0]: (150, 150, 150)}
+    palette = [(214, 96, 28), (40, 110, 200), (60, 160, 80)]
+    for i, s in enumerate(sets[1:]):
+        colours[s] = palette[i % len(palette)]
+    for p, (title, mode, key, labels, targets) in enumerate(rows):
+        y0 = top + p * panel_h
+        y1 = y0 + panel_h - 70
+        values = [r[key] for s in sets for label in labels for r in find(figures[s], label, mode)["songs"].values()]
+        lo = min(0.0, np.floor(min(values) / 5) * 5)
+        hi = max(10.0, np.ceil(max(values) / 5) * 5)
+        to_y = lambda v: y1 - (min(max(v, lo), hi) - lo) / (hi - lo) * (y1 - y0 - 30)  # noqa: E731
+        d.text((left, y0), title, fill="black", font=font)
+        for v in np.arange(lo, hi + 0.1, 5 if hi - lo <= 40 else 10):
+            y = to_y(v)
+            d.line([(left, y), (width - 20, y)], fill=(230, 230, 230))
+            d.text((left - 40, y - 7), f"{v:g}", fill="black", font=small)
+        for name, floor in targets:
+            y = to_y(floor)
+            d.line([(left, y), (width - 20, y)], fill=(200, 40, 40), width=1)
+            d.text((width - 250, y - 16), f"target: {name} ≥ {floor:g}", fill=(200, 40, 40), font=small)
+        group_w = (width - left - 30) / len(labels)
         for g, label in enumerate(labels):
-            gx = left + g * group + group * 0.1
-            if label == "median":
-                d.rectangle([left + g * group + 2, y0, left + (g + 1) * group - 2, y1], fill=(245, 245, 245))
-            for i, r in enumerate(chosen):
-                v = values[i][g]
-                x0 = gx + i * bar
-                d.rectangle([x0, min(ypix(v), ypix(0)), x0 + bar - 2, max(ypix(v), ypix(0))],
-                            fill=COLOURS[r["preset"]])
-            d.multiline_text((left + g * group + group / 2, y1 + 6), label, fill="black", font=small, anchor="ma",
-                             align="center", spacing=1)
-        ty = ypix(target)
-        for x in range(left, right, 12):
-            d.line([(x, ty), (x + 6, ty)], fill=(200, 0, 0), width=2)
-        d.text((right + 8, ty), f"target {target:g}", fill=(200, 0, 0), font=small, anchor="lm")
-    lx = 760
-    for preset, colour in COLOURS.items():
-        d.rectangle([lx, 22, lx + 14, 36], fill=colour)
-        d.text((lx + 20, 20), preset, fill="black", font=font)
-        lx += 40 + d.textlength(preset, font=font)
+            gx = left + g * group_w
+            d.text((gx + 8, y1 + 8), label, fill="black", font=font)
+            for j, s in enumerate(sets):
+                songs = list(find(figures[s], label, mode)["songs"].values())
+                vals = np.array([r[key] for r in songs])
+                cx = gx + 30 + j * (group_w - 60) / max(1, len(sets) - 1) if len(sets) > 1 else gx + group_w / 2
+                for k, v in enumerate(vals):
+                    x = cx - 12 + (k % 5) * 6
+                    y = to_y(v)
+                    d.ellipse([x - 3, y - 3, x + 3, y + 3], fill=colours[s])
+                m = float(np.median(vals))
+                q = float(np.percentile(vals, 25))
+                d.line([(cx - 18, to_y(m)), (cx + 18, to_y(m))], fill="black", width=3)
+                d.line([(cx - 10, to_y(q)), (cx + 10, to_y(q))], fill="black", width=1)
+                d.text((cx - 5, y1 + 28), s, fill=colours[s], font=small)
     img.save(path)
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--collection", required=True)
-    parser.add_argument("--heldout", default="")
+    parser.add_argument("--collection", required=True, help="the folder holding the sets' folders")
+    parser.add_argument("--sets", default="A,B,C")
+    parser.add_argument("--tuned-on", default="A", help="the set the presets were tuned on")
     parser.add_argument("--markdown", required=True)
     parser.add_argument("--chart", required=True)
     parser.add_argument("--json", default="")
     parser.add_argument("--corvane", default=score.default_corvane())
+    parser.add_argument("--jobs", type=int, default=2)
     args = parser.parse_args()
-    version = subprocess.run([args.corvane, "--version"], capture_output=True, text=True, check=True).stdout.strip()
-    runs = score_all(args.collection, args.corvane)
-    held = None
-    if args.heldout:
-        held = score_all(args.heldout, args.corvane, heldout=True)
+    sets = [s for s in args.sets.split(",") if s]
+    held = [s for s in sets if s != args.tuned_on] or sets
+    figures = {}
+    infos = {}
+    score.songs_in_cache = {}
+    for s in sets:
+        folder = os.path.join(args.collection, s)
+        songs, info = read_set(folder)
+        score.songs_in_cache[s] = songs
+        infos[s] = info
+        figures[s] = score_set(s, folder, args.corvane, args.jobs)
+    version = subprocess.run([args.corvane, "--version"], capture_output=True, text=True).stdout.strip()
+    text = markdown(figures, sets, held, args.tuned_on, infos, version)
     with open(args.markdown, "w") as f:
-        f.write(markdown(runs, held, args.collection, args.heldout, version))
-    chart(runs, args.collection, args.chart)
+        f.write(text + "\n")
+    chart(figures, sets, held, args.chart)
     if args.json:
         with open(args.json, "w") as f:
-            json.dump(dict(collection=runs, heldout=held), f, indent=1)
-    print(f"wrote {args.markdown} and {args.chart}")
+            json.dump(dict(sets={s: figures[s] for s in sets}, held_out=held, tuned_on=args.tuned_on), f, indent=1)
 
 
 if __name__ == "__main__":

@@ -3,13 +3,15 @@
 # docs/presets.png, in one command:
 #   bash tools/collection/report.sh
 # It installs the tools (with the full General MIDI sound font), builds
-# corvane, writes the test collection (out/collection: twelve songs, seed 1,
-# the one the presets were tuned on) and a held-out one (out/collection-seed2)
-# when they are missing, and scores the presets on both. About five minutes
-# on two cores, most of it the build.
+# corvane, writes the three sets of the collection (out/collection/A, B and
+# C, twelve songs each, from seeds 11, 12 and 13) when they are missing,
+# and scores every preset on each. On two cores: about 20 minutes to make
+# the sets the first time, 10 to score them.
 #   TUNE=1 bash tools/collection/report.sh   first runs the search (tune.py)
-#                                             for each preset again, and prints
-#                                             the values it found (an hour)
+#                                             on set A for karaoke, vocals
+#                                             and karaoke-gentle, and prints
+#                                             the values it found (about an
+#                                             hour and a half)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 bash scripts/deps.sh --collection >&2
@@ -17,18 +19,20 @@ bash scripts/build.sh >&2
 corvane=build/apps/cli/corvane
 python=/usr/bin/python3
 tools=tools/collection
-for seed in 1 2; do
-  dir=out/collection$([ "$seed" = 1 ] || echo "-seed$seed")
-  if [ ! -f "$dir/12-electronic/song.json" ]; then
-    "$python" "$tools/make_songs.py" --out "$dir" --seed "$seed" --soundfont /usr/share/sounds/sf2/FluidR3_GM.sf2
+for set in A B C; do
+  if [ ! -f "out/collection/$set/manifest.json" ] ||
+    [ "$("$python" -c "import json,sys; print(len(json.load(open(sys.argv[1]))['songs']))" \
+      "out/collection/$set/manifest.json")" != 12 ]; then
+    nice -n 10 "$python" "$tools/make_songs.py" --out out/collection --sets "$set" \
+      --soundfont /usr/share/sounds/sf2/FluidR3_GM.sf2
   fi
 done
 if [ "${TUNE:-0}" = 1 ]; then
-  for preset in karaoke karaoke-gentle vocals; do
-    "$python" "$tools/tune.py" --collection out/collection --preset "$preset" --corvane "$corvane" \
+  for preset in karaoke vocals karaoke-gentle; do
+    nice -n 10 "$python" "$tools/tune.py" --collection out/collection/A --preset "$preset" --corvane "$corvane" \
       --out "out/tuned-$preset.json" --log "out/tune-$preset.jsonl" | tail -1
   done
   echo "the values found are in out/tuned-*.json; src/effect/named_presets.cpp holds the table" >&2
 fi
-"$python" "$tools/report.py" --collection out/collection --heldout out/collection-seed2 --corvane "$corvane" \
+nice -n 10 "$python" "$tools/report.py" --collection out/collection --sets A,B,C --corvane "$corvane" \
   --markdown docs/presets.md --chart docs/presets.png --json out/presets-figures.json

@@ -44,11 +44,26 @@ def _formant_gain(freqs, formants, bandwidths, singer_boost):
     return gain
 
 
-def sing(notes, rate, length, rng, low_voice=False):
+# Timbres of the additive singer: formant scale (the size of the vocal
+# tract), spectral tilt (1 bright .. 1.5 dark), breath noise, vibrato depth
+# (semitones) and the singer's formant near 3 kHz.
+TIMBRES = {
+    "tenor": dict(formant_shift=1.0, tilt=(1.0, 1.2), breath=0.04, vibrato=(0.25, 0.45), singer_boost=(0.8, 1.5)),
+    "baritone": dict(formant_shift=0.93, tilt=(1.1, 1.3), breath=0.03, vibrato=(0.2, 0.4), singer_boost=(0.5, 1.2)),
+    "soprano": dict(formant_shift=1.1, tilt=(0.9, 1.1), breath=0.05, vibrato=(0.35, 0.55), singer_boost=(0.3, 0.8)),
+    "breathy-alto": dict(formant_shift=1.05, tilt=(1.3, 1.5), breath=0.14, vibrato=(0.1, 0.25), singer_boost=(0.0, 0.4)),
+    "pop-belt": dict(formant_shift=1.02, tilt=(0.8, 1.0), breath=0.06, vibrato=(0.05, 0.2), singer_boost=(1.0, 2.0)),
+}
+
+
+def sing(notes, rate, length, rng, low_voice=False, timbre=None, vowels_only=False):
     """Renders the line as a mono float64 signal of `length` samples.
 
     notes: list of (start_s, dur_s, midi_key, vowel, consonant, legato), sorted;
-    legato joins a note to the previous one without a new attack.
+    legato joins a note to the previous one without a new attack. `timbre`
+    is a name of TIMBRES (without one, a tenor or, with low_voice, a
+    baritone of the first collection's kind); `vowels_only` leaves out the
+    consonants (backing "oohs").
     """
     n_ctrl = length // CONTROL_HOP + 2
     t_ctrl = np.arange(n_ctrl) * CONTROL_HOP / rate
@@ -58,8 +73,9 @@ def sing(notes, rate, length, rng, low_voice=False):
     amp = np.zeros(n_ctrl)
     formants = np.zeros((4, n_ctrl))
     bands = np.zeros((4, n_ctrl))
+    shape = TIMBRES[timbre] if timbre else None
     vib_rate = rng.uniform(5.0, 6.3)
-    vib_depth = rng.uniform(0.25, 0.45)  # semitones at full depth
+    vib_depth = rng.uniform(*shape["vibrato"]) if shape else rng.uniform(0.25, 0.45)  # semitones at full depth
     for i, (start, dur, key, vowel, _, legato) in enumerate(notes):
         sel = (t_ctrl >= start) & (t_ctrl < start + dur)
         tt = t_ctrl[sel] - start
@@ -72,7 +88,7 @@ def sing(notes, rate, length, rng, low_voice=False):
         accent = rng.uniform(0.75, 1.0)
         amp[sel] = accent * attack * release * (1.0 - 0.15 * tt / max(dur, 1e-3))
         fr, bw = VOWELS[vowel]
-        shift = 0.93 if low_voice else 1.05
+        shift = shape["formant_shift"] if shape else 0.93 if low_voice else 1.05
         for k in range(4):
             formants[k, sel] = fr[k] * shift
             bands[k, sel] = bw[k]
@@ -104,8 +120,8 @@ def sing(notes, rate, length, rng, low_voice=False):
     env = np.interp(t, np.arange(n_ctrl) * CONTROL_HOP, amp)
     phase = 2 * np.pi * np.cumsum(f0) / rate
 
-    tilt = rng.uniform(1.0, 1.3)
-    singer_boost = rng.uniform(0.5, 1.5)
+    tilt = rng.uniform(*shape["tilt"]) if shape else rng.uniform(1.0, 1.3)
+    singer_boost = rng.uniform(*shape["singer_boost"]) if shape else rng.uniform(0.5, 1.5)
     max_harm = int(min(12000.0, 0.45 * rate) / f0_ctrl.min())
     k = np.arange(1, max_harm + 1)
     freqs = f0_ctrl[:, None] * k[None, :]
@@ -133,7 +149,9 @@ def sing(notes, rate, length, rng, low_voice=False):
     # Breath: noise in the upper band, following the voice's level.
     breath = signal.sosfilt(signal.butter(4, [1500, 9000], "bandpass", fs=rate, output="sos"),
                             rng.standard_normal(length))
-    voice += 0.04 * rng.uniform(0.5, 1.5) * breath * env
+    voice += (shape["breath"] if shape else 0.04) * rng.uniform(0.5, 1.5) * breath * env
+    if vowels_only:
+        return voice
 
     # Consonants: noise bursts just before the vowel of a syllable.
     shapes = {
@@ -155,6 +173,6 @@ def sing(notes, rate, length, rng, low_voice=False):
             continue
         burst = signal.sosfilt(signal.butter(4, band, "bandpass", fs=rate, output="sos"),
                                rng.standard_normal(n + 512))[512:]
-        shape = np.hanning(n) if dur > 0.03 else np.exp(-np.arange(n) / (0.3 * n))
-        voice[begin:begin + n] += level * shape * burst / (np.std(burst) + 1e-12)
+        burst_env = np.hanning(n) if dur > 0.03 else np.exp(-np.arange(n) / (0.3 * n))
+        voice[begin:begin + n] += level * burst_env * burst / (np.std(burst) + 1e-12)
     return voice
