@@ -153,8 +153,11 @@ TEST(Library, NamesThatAreNotUtf8ReachTheJsonIntact) {
   WriteSong(latin, 1);
   WriteSong(dir / "last.wav", 2);
   WriteText(dir / "list.txt", latin + "\n" + missing + "\n" + dir / "last.wav" + "\n");
-  const RunResult run =
-      RunCorvane({"process", "--from-list", dir / "list.txt", "--out-dir", dir / "out", "--json", "-j", "1"});
+  // The preset file's name reaches each summary too.
+  const std::string preset = dir / "r\xe9glage.json";
+  ASSERT_EQ(RunCorvane({"preset", "save", preset}).exitCode, 0);
+  const RunResult run = RunCorvane(
+      {"process", "--from-list", dir / "list.txt", "--out-dir", dir / "out", "--preset", preset, "--json", "-j", "1"});
   EXPECT_EQ(run.exitCode, 1) << run.err;  // the missing file
   EXPECT_EQ(ReadAudio(dir / "out/caf\xe9.karaoke.wav").Frames(), kRate / 2);
   EXPECT_EQ(ReadAudio(dir / "out/last.karaoke.wav").Frames(), kRate / 2);
@@ -180,6 +183,8 @@ TEST(Library, NamesThatAreNotUtf8ReachTheJsonIntact) {
   EXPECT_EQ(lines[0]["input"], dir / "caf\xef\xbf\xbd.wav");
   EXPECT_EQ(lines[0]["input_hex"], hexOf(latin));
   EXPECT_EQ(lines[0]["output_hex"], hexOf(dir / "out/caf\xe9.karaoke.wav"));
+  EXPECT_EQ(lines[0]["preset"], dir / "r\xef\xbf\xbdglage.json");
+  EXPECT_EQ(lines[0]["preset_hex"], hexOf(preset));
   EXPECT_FALSE(lines[1]["ok"].get<bool>());
   EXPECT_EQ(lines[1]["input_hex"], hexOf(missing));
   EXPECT_NE(lines[1]["error"].get<std::string>().find("cannot be opened"), std::string::npos);
