@@ -48,9 +48,10 @@ struct ParameterOptions {
 
 std::string UnitHelp(const UnitOption& o) {
   const ParameterInfo& p = kParameters[o.index];
-  std::string help = std::string(p.quantity) + ": " + RangeText(p, false);
-  if (o.index >= kParamLongNodes) help += " (Remove), " + RangeText(p, true) + " (Isolate)";
-  help += "; default " + QuantityText(p, p.defaultValue, false);
+  std::string help = std::string(p.quantity) + ": " + RangeText(p);
+  if (p.kind == ParamKind::Continuous && p.port.unit == PortUnit::None) help += " (the knob's position)";
+  if (o.index >= kParamLongNodes) help += "; Remove: 0.5 suppresses, 1 inverts; Isolate: 0.5 is +10 dB, 1 is +20 dB";
+  help += "; default " + QuantityText(p, p.defaultValue);
   return help;
 }
 
@@ -98,15 +99,14 @@ int Params() {
   for (const ParameterInfo& p : kParameters) {
     const UnitOption* o = UnitOptionFor(p.index);
     std::printf("%-14s --%s\n", p.name, o != nullptr ? o->flag : "set");
-    std::printf("    %s; %s\n", p.quantity, *p.unit != '\0' ? p.unit : "no unit");
-    std::printf("    default %s (raw %g)\n", QuantityText(p, p.defaultValue, false).c_str(),
+    const char* unit = UnitText(p.port.unit);
+    std::printf("    %s; %s\n", p.quantity,
+                *unit != '\0'                       ? unit
+                : p.kind == ParamKind::Continuous ? "the knob's position, no unit"
+                                                  : "a switch");
+    std::printf("    default %s (raw %g)\n", QuantityText(p, p.defaultValue).c_str(),
                 static_cast<double>(p.defaultValue));
-    if (p.index >= kParamLongNodes) {
-      std::printf("    range %s in Remove mode, %s in Isolate mode\n", RangeText(p, false).c_str(),
-                  RangeText(p, true).c_str());
-    } else {
-      std::printf("    range %s\n", RangeText(p, false).c_str());
-    }
+    std::printf("    range %s\n", RangeText(p).c_str());
     std::printf("    at 0: %s; at 1: %s\n\n", p.atZero, p.atOne);
   }
   return kExitOk;

@@ -169,7 +169,7 @@ int Ui::Idle() {
     const float raw = DelphiGetParameter(proxy_, p.index);
     if (raw == known_[i]) continue;
     known_[i] = raw;
-    const float value = static_cast<float>(PortValueFromRaw(p, raw));
+    const float value = static_cast<float>(ShownValue(p, raw));
     write_(controller_, kFirstControlPort + static_cast<std::uint32_t>(p.index), sizeof(float), 0, &value);
   }
   return 0;

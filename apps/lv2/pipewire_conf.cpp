@@ -72,7 +72,7 @@ std::string DropIn() {
       << "\"\n"
          "            control = {\n";
   for (const ParameterInfo& p : kParameters) {
-    out << "              \"" << p.port.symbol << "\" = " << Number(PortValueFromRaw(p, RawValue(start, p))) << "\n";
+    out << "              \"" << p.port.symbol << "\" = " << Number(DisplayValue(p, RawValue(start, p))) << "\n";
   }
   out << "            }\n"
          "          }\n"
@@ -95,7 +95,7 @@ std::string Props(const NamedPreset& preset) {
   std::ostringstream out;
   out << "{ params = [\n";
   for (const ParameterInfo& p : kParameters) {
-    out << "  \"" << kNode << ":" << p.port.symbol << "\" " << Number(PortValueFromRaw(p, RawValue(preset, p)))
+    out << "  \"" << kNode << ":" << p.port.symbol << "\" " << Number(DisplayValue(p, RawValue(preset, p)))
         << "\n";
   }
   out << "] }\n";

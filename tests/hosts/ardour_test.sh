@@ -68,6 +68,8 @@ PY
 "$CLI" process "$work/region.wav" -o "$work/cli.wav" --preset $preset --quiet || fail "corvane process failed"
 "$PYTHON" "$HOSTS_DIR/audio_check.py" "$session/out/export.wav" "$work/cli.wav" --lag 0 --residual-db -3 ||
   fail "Ardour's export is not the command line's output of the region, compensated"
-"$PYTHON" "$HOSTS_DIR/audio_check.py" centre "$work/region.wav" "$session/out/export.wav" --lag 0 ||
+# The karaoke preset takes about 1 dB of this signal's sides (the command
+# line's output too): 2 dB still tells a kept side from a removed one.
+"$PYTHON" "$HOSTS_DIR/audio_check.py" centre "$work/region.wav" "$session/out/export.wav" --lag 0 --sides-db 2 ||
   fail "the centre was not removed"
 echo "Ardour compensated the $latency frames: the export lines up with the region"

@@ -7,9 +7,9 @@ of the same input (both stereo files, float):
       REF's level (default -20: the same effect on the same samples; a
       frame out of place leaves a residual near 0 dB). The last FRAMES of
       REF, which a host may cut, are left out.
-  audio_check.py centre IN OUT [--lag N]
+  audio_check.py centre IN OUT [--lag N] [--sides-db D]
       the centre ((L+R)/2) of OUT, aligned with IN, is at least 6 dB below
-      IN's while the sides ((L-R)/2) stay within 1 dB.
+      IN's while the sides ((L-R)/2) stay within D dB (1 by default).
 
 Prints what it measured; exit 1 with the reason when the check fails.
 """
@@ -70,7 +70,7 @@ def centre(args):
     drop = level_db((a[:, 0] + a[:, 1]) / 2) - level_db((b[:, 0] + b[:, 1]) / 2)
     sides = level_db((b[:, 0] - b[:, 1]) / 2) - level_db((a[:, 0] - a[:, 1]) / 2)
     print(f"centre {drop:.1f} dB lower, sides {sides:+.2f} dB")
-    if drop < 6 or abs(sides) > 1:
+    if drop < 6 or abs(sides) > args.sides_db:
         sys.exit("the centre was not removed as expected")
 
 
@@ -81,6 +81,7 @@ def main():
         parser.add_argument("inp")
         parser.add_argument("out")
         parser.add_argument("--lag", type=int)
+        parser.add_argument("--sides-db", type=float, default=1.0)
         centre(parser.parse_args())
         return
     parser = argparse.ArgumentParser()

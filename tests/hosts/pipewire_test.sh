@@ -84,7 +84,8 @@ until_true 5 sh -c "[ \"\$(pw-dump corvane_karaoke | grep -A1 '\"corvane:mode\"'
 echo "pw-cli switched the mode to Isolate"
 pw-cli set-param corvane_karaoke Props "$(cat "$repo/tools/pipewire/presets/vocals.props")" >/dev/null ||
   fail "pw-cli set-param with presets/vocals.props"
-until_true 5 sh -c "pw-dump corvane_karaoke | grep -A1 '\"corvane:bass_hz\"' | tail -1 | grep -q 141.42" ||
+bass=$(awk '/"corvane:bass_hz"/ {printf "%.6f", $2}' "$repo/tools/pipewire/presets/vocals.props")
+until_true 5 sh -c "pw-dump corvane_karaoke | grep -A1 '\"corvane:bass_hz\"' | tail -1 | grep -q '$bass'" ||
   fail "the vocals preset's values did not arrive"
 echo "pw-cli applied presets/vocals.props"
 
@@ -101,6 +102,9 @@ PY
   fail "corvane process failed"
 "$PYTHON" "$HOSTS_DIR/audio_check.py" "$work/sink-out.wav" "$work/cli.wav" --lag $((latency + quantum)) --residual-db -3 ||
   fail "the sink's output is not the command line's at the reported latency plus one quantum"
-"$PYTHON" "$HOSTS_DIR/audio_check.py" centre "$work/sink-in.wav" "$work/sink-out.wav" --lag $((latency + quantum)) ||
+# The karaoke preset takes about 1 dB of this signal's sides (the command
+# line's output too): 2 dB still tells a kept side from a removed one.
+"$PYTHON" "$HOSTS_DIR/audio_check.py" centre "$work/sink-in.wav" "$work/sink-out.wav" --lag $((latency + quantum)) \
+  --sides-db 2 ||
   fail "the centre was not removed"
 echo "PipeWire: lag $((latency + quantum)) frames = $latency reported + $quantum quantum, centre removed"

@@ -1,5 +1,6 @@
 #include "platform/ui/text_renderer.h"
 
+#include <dlfcn.h>
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -116,7 +117,10 @@ std::string FamilyFor(const std::string& name) {
 // loads this library (a toolkit drawing its own text with them) goes on
 // using them after the library is unloaded. FcInit only loads the default
 // configuration when nobody has yet; FcFini would pull it from under
-// everyone else.
+// everyone else. Since the configuration outlives this library, fontconfig
+// itself is kept loaded until the process ends: a host that loaded nothing
+// else using it would otherwise unload it with this library and strand the
+// configuration it holds.
 class Fontconfig {
  public:
   static Fontconfig& Instance() {
@@ -127,7 +131,15 @@ class Fontconfig {
   bool Ready() const { return ready_; }
 
  private:
-  Fontconfig() : ready_(FcInit() == FcTrue) {}
+  Fontconfig() : ready_(FcInit() == FcTrue) { KeepLoaded(); }
+
+  // Marks the already loaded fontconfig as never to be unloaded. The
+  // handle is deliberately never closed.
+  static void KeepLoaded() {
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&FcInit), &info) == 0 || info.dli_fname == nullptr) return;
+    (void)dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+  }
   std::mutex mutex_;
   bool ready_;
 };
