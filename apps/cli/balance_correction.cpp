@@ -48,8 +48,7 @@ AutoDecision DecideAuto(const BalanceEstimate& estimate, const CentreTolerance& 
   } else {
     d.effect = EffectOfCorrection(estimate, estimate.rightOverLeftDb, tolerance);
     // The correction must take some of the lead (with the centre off it
-    // changes nothing), and little of everything else: at most a share
-    // whose loss is 0.2 dB, or less than of the lead.
+    // changes nothing), and little of everything else.
     if (d.effect->lead > 0.0 && d.effect->others <= std::max(kAutoMaxOthers, d.effect->lead)) {
       d.reason = AutoReason::kCorrected;
       d.correctionDb = estimate.rightOverLeftDb;

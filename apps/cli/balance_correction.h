@@ -16,8 +16,11 @@
 //   (balance_guard.h): another source on the lead's side that the
 //   correction would pull inside the effect's level tolerance stays out of
 //   the centre, so auto leaves the song alone. What the correction newly
-//   takes of others may be at most kAutoMaxOthers of the in-phase energy
-//   (4.5 %: a loss of 0.2 dB), or less than it takes of the lead.
+//   takes of others may be at most what it takes of the lead, or
+//   kAutoMaxOthers of the in-phase energy: the lead's own spread and the
+//   bins it shares with instruments move too (2 % in a plain mix of a lead
+//   and instruments panned well away), and the corrections that helped on
+//   the songs the thresholds were set on took at most 1.8 %.
 // `--balance DB` corrects a lead that far off (positive: right of the
 // centre) without measuring, and `--balance off` hands the effect the input
 // as it is. An input that cannot be read twice (standard input, a pipe, a
