@@ -102,6 +102,7 @@ std::string ResultLine(const FileResult& r) {
     line += "; preset " + r.preset;
     if (r.presetIsDefault) line += r.isolate ? " (the default for Isolate)" : " (the default for Remove)";
   }
+  if (r.refined) line += "; refined";
   if (r.balance) line += "; " + BalanceText(*r.balance);
   if (!r.map.empty()) line += "; map " + r.map;
   return line;
@@ -138,6 +139,7 @@ std::string SummaryJson(const FileResult& r) {
     json["preset"] = r.preset;
     json["preset_is_default"] = r.presetIsDefault;
   }
+  json["refine"] = r.refined;
   if (r.balance) {
     const BalanceOutcome& b = *r.balance;
     json["balance"] = BalanceModeName(b.mode);

@@ -1,12 +1,14 @@
-// The sixteen raw parameter values the command line hands to the effect,
-// and the options that set them in the units people think in (Hz, dB,
-// octaves, on/off). Every conversion goes through the one parameter table:
+// The sixteen raw parameter values the command line hands to the effect
+// (with the one setting of the command line's own a preset may carry), and
+// the options that set them in the units people think in (Hz, dB, octaves,
+// on/off). Every conversion goes through the one parameter table:
 // an option's value is mapped with the table's fromEngine, and its allowed
 // range is what the table's toEngine gives at the raw values 0 and 1.
 // Any thread: nothing here is shared or mutable.
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -18,6 +20,9 @@ namespace corvane::cli {
 
 struct ParameterSet {
   std::array<float, kParameterCount> values{};
+  // Whether files go through the refinement stage, when the preset says
+  // (its "Refine" field); otherwise `corvane process` decides.
+  std::optional<bool> refine;
 
   static ParameterSet Defaults();
   bool Isolate() const { return SwitchOn(values[kParamMode]); }
