@@ -128,15 +128,19 @@ void SpectralRefiner::Smooth(const float* raw, float* smoothed) const {
     std::copy(raw, raw + bins_, smoothed);
     return;
   }
-  // A running sum over 2 * half + 1 bins, the edge bins repeated beyond the
-  // ends. Only ratios of smoothed powers are used, so the sum stands for
-  // the mean.
+  // The sum over 2 * half + 1 bins, the edge bins repeated beyond the ends.
+  // Only ratios of smoothed powers are used, so the sum stands for the mean.
+  // Each sum is made afresh: a running sum would carry the rounding of a
+  // loud bin into the quiet ones far from it, even below zero.
   const int last = bins_ - 1;
-  double sum = 0.0;
-  for (int d = -half; d <= half; ++d) sum += raw[std::clamp(d, 0, last)];
   for (int b = 0; b < bins_; ++b) {
-    smoothed[b] = static_cast<float>(sum);
-    sum += raw[std::min(b + half + 1, last)] - raw[std::max(b - half, 0)];
+    float sum = 0.0f;
+    if (b >= half && b + half <= last) {
+      for (int d = -half; d <= half; ++d) sum += raw[b + d];
+    } else {
+      for (int d = -half; d <= half; ++d) sum += raw[std::clamp(b + d, 0, last)];
+    }
+    smoothed[b] = sum;
   }
 }
 
@@ -212,16 +216,23 @@ void SpectralRefiner::Synthesise(std::int64_t frame) {
   const auto bins = static_cast<std::size_t>(bins_);
   for (int c = 0; c < 2; ++c) {
     if (c < powerChannels_) {
-      // Time sums of the smoothed powers over the frames the mask spans;
-      // frames before the stream's start are silence (their slots zero).
+      // Time sums of the smoothed powers over the frames the mask spans,
+      // oldest first, so that the rounding does not depend on where the
+      // stream started; frames before the stream's start are silence (their
+      // slots zero).
+      const std::int64_t oldest = frame - recipe_.smoothFrames;
       for (int s = 0; s < kSignals; ++s) {
         if (!needed_[s]) continue;
         float* sum = sums_[s].data();
         const float* slots = powers_[s][c].data();
-        std::copy(slots, slots + bins, sum);
-        for (int k = 1; k < ring_; ++k) {
-          const float* p = slots + static_cast<std::size_t>(k) * bins;
-          for (std::size_t b = 0; b < bins; ++b) sum[b] += p[b];
+        for (int k = 0; k < ring_; ++k) {
+          const auto slot = static_cast<std::size_t>(((oldest + k) % ring_ + ring_) % ring_);
+          const float* p = slots + slot * bins;
+          if (k == 0) {
+            std::copy(p, p + bins, sum);
+          } else {
+            for (std::size_t b = 0; b < bins; ++b) sum[b] += p[b];
+          }
         }
       }
       Mask(sums_[kInput].data(), sums_[kRemove].data(), sums_[kIsolate].data(), gain_.data());

@@ -305,7 +305,8 @@ TEST(BalanceCorrection, AutoCentresTheLeadAndKeepsTheOutputAligned) {
 TEST(BalanceCorrection, SixteenBitFilesAndTheResultLine) {
   ScratchDir dir;
   clitest::WriteAudio(dir / "in.wav", StereoMix(48000, 3.0, -2.5), SF_FORMAT_WAV | SF_FORMAT_PCM_16);
-  const RunResult run = RunCorvane({"process", dir / "in.wav", "-o", dir / "out.wav", "--json"});
+  // Without refinement, which would take any file to float.
+  const RunResult run = RunCorvane({"process", dir / "in.wav", "-o", dir / "out.wav", "--json", "--refine", "off"});
   const nlohmann::json summary = Summary(run);
   EXPECT_EQ(summary["sample_format"], "float32");
   EXPECT_NEAR(summary["balance_corrected_db"].get<double>(), -2.5, 0.3);
@@ -316,7 +317,8 @@ TEST(BalanceCorrection, SixteenBitFilesAndTheResultLine) {
   EXPECT_EQ(out.format & SF_FORMAT_SUBMASK, SF_FORMAT_PCM_16);
   EXPECT_EQ(out.Frames(), 3 * 48000);
 
-  const RunResult off = RunCorvane({"process", dir / "in.wav", "-o", dir / "off.wav", "--balance", "off", "--json"});
+  const RunResult off =
+      RunCorvane({"process", dir / "in.wav", "-o", dir / "off.wav", "--balance", "off", "--json", "--refine", "off"});
   EXPECT_EQ(Summary(off)["sample_format"], "pcm16");
   EXPECT_NE(off.err.find("; balance off"), std::string::npos) << off.err;
 }
