@@ -57,7 +57,7 @@ kill -0 "$jackd_pid" 2>/dev/null || { cat "$work/jackd.log"; fail "jackd did not
 status=$?
 [ "$status" -eq 0 ] || { cat "$work/jalv.log"; fail "jalv exited with $status"; }
 for line in "Sample rate:  48000 Hz" "width = 30.000000" "> mode = 1.000000" "> gain_db = -6.000000" \
-  "> bass_hz = 200.000000" "width = 51.250000" "track_octaves = 2.500000"; do
+  "> bass_hz = 200.000000" "width = 76.250000" "track_octaves = 2.875000"; do
   grep -qF "$line" "$work/jalv.log" || { cat "$work/jalv.log"; fail "jalv did not show: $line"; }
 done
 if grep -qi "error" "$work/jalv.log"; then cat "$work/jalv.log"; fail "jalv reported an error"; fi
