@@ -5,9 +5,18 @@ namespace corvane::cli {
 RefineRecipe RefineRecipeFor(bool isolate) {
   RefineRecipe r;
   r.isolate = isolate;
-  r.kind = isolate ? RefineRecipe::Kind::kRatio : RefineRecipe::Kind::kGain;
-  r.smoothBins = 1;
-  r.smoothFrames = 1;
+  r.shareChannels = true;
+  if (isolate) {
+    r.ratioPower = 0.5f;
+    r.exponent = 0.5f;
+    r.bias = 2.0f;
+    r.smoothBins = 0;
+    r.smoothFrames = 4;
+  } else {
+    r.gainPower = 1.0f;
+    r.smoothBins = 3;
+    r.smoothFrames = 8;
+  }
   return r;
 }
 

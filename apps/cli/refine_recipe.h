@@ -2,51 +2,55 @@
 // short-time powers of the input and of the effect's two estimates (its
 // Remove output, an estimate of the accompaniment, and its Isolate output,
 // an estimate of the vocal) become a gain per time-frequency cell for the
-// output's own part. One recipe per mode, found on the tuning set of the
-// test collection (tools/collection/tune_refine.py) and judged on the sets
-// it never saw (docs/presets.md). Any thread: plain values.
+// output's own part: the Remove estimate's for a Remove output, the Isolate
+// estimate's for an Isolate output. One recipe per mode, found on the
+// tuning set of the test collection and judged on the sets it never saw
+// (docs/presets.md, tools/collection/tune_refine.py). Any thread: plain
+// values.
 #pragma once
 
 namespace corvane::cli {
 
 struct RefineRecipe {
-  enum class Kind {
-    // Every cell gets `floor` (the identities of the stage: 1 gives the
-    // input back, 0 silence).
-    kConstant,
-    // The own estimate's power over the input's: the effect's own gain per
-    // cell, seen at the stage's resolution.
-    kGain,
-    // The own estimate's power over the sum of both estimates' powers (the
-    // other one weighted by `bias`), each raised to `exponent`: a Wiener
-    // mask with the effect's two outputs as the powers of the two parts.
-    kRatio,
-  };
-  Kind kind = Kind::kConstant;
-  // True: the mask is that of an Isolate output (the vocal is the own
-  // part); false: of a Remove output (the accompaniment is).
+  // Every cell gets `floor` instead (the stage's identities: 1 gives the
+  // input back, 0 silence).
+  bool constant = false;
+  // True: the mask of an Isolate output (the vocal is the own part);
+  // false: of a Remove output (the accompaniment is).
   bool isolate = false;
-  // Powers are averaged over 2 * bins + 1 neighbouring bins and 2 * frames
-  // + 1 neighbouring frames (centred: the stage looks `frames` frames
-  // ahead) before they are compared.
+  // Powers are summed over 2 * smoothBins + 1 neighbouring bins and
+  // 2 * smoothFrames + 1 neighbouring frames (centred: the stage looks
+  // smoothFrames frames ahead) before they are compared.
   int smoothBins = 0;
   int smoothFrames = 0;
-  // One mask for both channels, from the sum of their powers, or one per
+  // One mask for both channels, from the sums of their powers, or one per
   // channel.
   bool shareChannels = false;
-  float exponent = 1.0f;  // kRatio: the powers are raised to this
-  float bias = 1.0f;      // kRatio: the weight of the other estimate's power
-  // The gain is raised to `shape`, then lifted to at least `floor`:
+  // The gain is a product of two factors:
+  //   (own / input)^gainPower, the own estimate's power over the input's,
+  //     at most 1: the effect's own gain per cell, at the stage's
+  //     resolution;
+  //   (own^exponent / (own^exponent + (bias * other)^exponent))^ratioPower:
+  //     the own estimate's share of both estimates, a Wiener mask with the
+  //     effect's two outputs as the powers of the two parts.
+  // A factor whose power is 0 is left out (and its estimates not read).
+  float gainPower = 0.0f;
+  float ratioPower = 0.0f;
+  float exponent = 1.0f;
+  float bias = 1.0f;
+  // Then raised to `shape` and lifted to at least `floor`:
   // floor + (1 - floor) * gain^shape.
   float shape = 1.0f;
   float floor = 0.0f;
 
-  bool NeedsRemove() const { return kind == Kind::kRatio || (kind == Kind::kGain && !isolate); }
-  bool NeedsIsolate() const { return kind == Kind::kRatio || (kind == Kind::kGain && isolate); }
+  bool NeedsOwn() const { return !constant && (gainPower != 0.0f || ratioPower != 0.0f); }
+  bool NeedsOther() const { return !constant && ratioPower != 0.0f; }
+  bool NeedsRemove() const { return isolate ? NeedsOther() : NeedsOwn(); }
+  bool NeedsIsolate() const { return isolate ? NeedsOwn() : NeedsOther(); }
 
   static RefineRecipe Constant(float gain) {
     RefineRecipe r;
-    r.kind = Kind::kConstant;
+    r.constant = true;
     r.floor = gain;
     return r;
   }

@@ -11,25 +11,33 @@
 namespace corvane::cli {
 namespace {
 
-// x^e for the exponents the recipes use, without a pow where a product or a
-// root does.
+// x^e (x >= 0), without a pow for the exponents the recipes use: 1, 2, 1/2,
+// and whole eighths up to 4 through three square roots and a product.
 inline float Power(float x, float e) {
   if (e == 1.0f) return x;
   if (e == 2.0f) return x * x;
   if (e == 0.5f) return std::sqrt(x);
-  if (e == 1.5f) return x * std::sqrt(x);
-  if (e == 3.0f) return x * x * x;
+  const float eighths = e * 8.0f;
+  if (eighths > 0.0f && eighths <= 32.0f && eighths == std::floor(eighths)) {
+    const float root = std::sqrt(std::sqrt(std::sqrt(x)));
+    float y = root;
+    for (int k = 1; k < static_cast<int>(eighths); ++k) y *= root;
+    return y;
+  }
   return std::pow(x, e);
 }
 
 }  // namespace
 
+// Frames per frame length: each sample is in this many frames.
+constexpr int kOverlap = 2;
+
 SpectralRefiner::SpectralRefiner(std::int64_t sampleRate, const RefineRecipe& recipe)
     : recipe_(recipe),
-      size_(cli::FrameLength(sampleRate)),
-      hop_(size_ / 4),
+      size_(2048 * RateFactor(sampleRate)),
+      hop_(size_ / kOverlap),
       bins_(size_ / 2 + 1),
-      latency_((std::max(0, recipe.smoothFrames) + 4) * hop_),
+      latency_((std::max(0, recipe.smoothFrames) + kOverlap) * hop_),
       ring_(2 * std::max(0, recipe.smoothFrames) + 1),
       masked_(std::max(0, recipe.smoothFrames) + 1),
       powerChannels_(recipe.shareChannels ? 1 : 2) {
@@ -43,11 +51,12 @@ SpectralRefiner::SpectralRefiner(std::int64_t sampleRate, const RefineRecipe& re
   const auto bins = static_cast<std::size_t>(bins_);
   window_.resize(n);
   synthesis_.resize(n);
-  // The periodic Hann window; its squares, a quarter frame apart, add up to
-  // 1.5. The inverse transform returns N/2 times the frame.
-  const double scale = 1.0 / (1.5 * static_cast<double>(size_ / 2));
+  // The square root of the periodic Hann window, sin(pi i / N); its
+  // squares, half a frame apart, add up to 1. The inverse transform returns
+  // N/2 times the frame.
+  const double scale = 1.0 / static_cast<double>(size_ / 2);
   for (std::size_t i = 0; i < n; ++i) {
-    const double w = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(n));
+    const double w = std::sin(std::numbers::pi * static_cast<double>(i) / static_cast<double>(n));
     window_[i] = static_cast<float>(w);
     synthesis_[i] = static_cast<float>(w * scale);
   }
@@ -184,27 +193,23 @@ void SpectralRefiner::Analyse() {
 
 void SpectralRefiner::Mask(const float* input, const float* remove, const float* isolate, float* gain) const {
   const RefineRecipe& r = recipe_;
-  switch (r.kind) {
-    case RefineRecipe::Kind::kConstant:
-      std::fill(gain, gain + bins_, r.floor);
-      return;
-    case RefineRecipe::Kind::kGain: {
-      const float* own = r.isolate ? isolate : remove;
-      for (int b = 0; b < bins_; ++b) {
-        gain[b] = input[b] > 0.0f ? std::min(1.0f, own[b] / input[b]) : 0.0f;
-      }
-      break;
+  if (r.constant) {
+    std::fill(gain, gain + bins_, r.floor);
+    return;
+  }
+  const float* own = r.isolate ? isolate : remove;
+  const float* other = r.isolate ? remove : isolate;
+  for (int b = 0; b < bins_; ++b) {
+    float g = 1.0f;
+    if (r.gainPower != 0.0f) {
+      g = input[b] > 0.0f ? Power(std::min(1.0f, own[b] / input[b]), r.gainPower) : 0.0f;
     }
-    case RefineRecipe::Kind::kRatio: {
-      const float* own = r.isolate ? isolate : remove;
-      const float* other = r.isolate ? remove : isolate;
-      for (int b = 0; b < bins_; ++b) {
-        const float a = Power(own[b], r.exponent);
-        const float o = Power(r.bias * other[b], r.exponent);
-        gain[b] = a + o > 0.0f ? a / (a + o) : 0.0f;
-      }
-      break;
+    if (r.ratioPower != 0.0f) {
+      const float a = Power(own[b], r.exponent);
+      const float o = Power(r.bias * other[b], r.exponent);
+      g *= a + o > 0.0f ? Power(a / (a + o), r.ratioPower) : 0.0f;
     }
+    gain[b] = g;
   }
   if (r.shape != 1.0f || r.floor != 0.0f) {
     for (int b = 0; b < bins_; ++b) gain[b] = r.floor + (1.0f - r.floor) * Power(gain[b], r.shape);
@@ -248,10 +253,11 @@ void SpectralRefiner::Synthesise(std::int64_t frame) {
     float* overlap = overlap_[c].data();
     for (std::size_t i = 0; i < n; ++i) overlap[i] += transform_[i] * synthesis_[i];
   }
-  // The frame spans [(frame - 3) hop, (frame + 1) hop): its first hop is
-  // final now (nothing before the stream's start is handed out).
+  // The frame spans [(frame - kOverlap + 1) hop, (frame + 1) hop): its
+  // first hop is final now (nothing before the stream's start is handed
+  // out).
   const auto hop = static_cast<std::size_t>(hop_);
-  if (frame >= 3) {
+  if (frame >= kOverlap - 1) {
     const auto capacity = static_cast<std::int64_t>(queue_.size() / 2);
     const std::int64_t at = (queueRead_ + queueCount_) % capacity;
     for (std::size_t i = 0; i < hop; ++i) {

@@ -5,24 +5,27 @@
 // Three aligned interleaved stereo streams come in: the input, the effect's
 // Remove output (an estimate of the accompaniment) and its Isolate output
 // (an estimate of the vocal); the recipe (refine_recipe.h) says which of the
-// two estimates it reads. Each is cut into frames of N = 4096 frames per
-// rate factor, a quarter of a frame apart, under a Hann window, and
-// transformed with the engine's real FFT. Per cell the recipe turns the
-// powers (averaged over neighbouring bins and frames, centred) into a gain
+// two estimates it reads. Each is cut into frames of N = 2048 frames per
+// rate factor, half a frame apart, under the square root of a Hann window,
+// and transformed with the engine's real FFT. Per cell the recipe turns the
+// powers (summed over neighbouring bins and frames, centred) into a gain
 // from 0 to 1, which scales the input's spectrum; the inverse transforms
-// go back under the same window and are overlap-added. The windows' squares
-// add up to 1.5 at every sample at this overlap, so a gain of 1 everywhere
-// gives the input back to within float rounding and a gain of 0 gives
-// silence. Frame k spans the frames [(k - 3) hop, (k + 1) hop) of the
-// stream, silence before its start, so that every sample is in four frames.
+// go back under the same window and are overlap-added. The two windows'
+// product is a Hann window, whose copies half a frame apart add up to 1 at
+// every sample, so a gain of 1 everywhere gives the input back to within
+// float rounding and a gain of 0 gives silence. Frame k spans the frames
+// [(k - 1) hop, (k + 1) hop) of the stream, silence before its start, so
+// that every sample is in two frames. (Four frames to a sample and a frame
+// twice as long separate the collection's songs no better, at more than
+// twice the cost.)
 //
 // The output is the refined input delayed by Latency() frames, exactly: a
 // frame is complete when its last hop has come in, its mask needs the
-// frames up to `smoothFrames` ahead, and its samples are final when the
-// three frames after it have been added. Memory is a few frames of each
-// stream (the windows, the spectra and powers the smoothing spans, the
-// overlap-add and the delay), whatever the length. One thread at a time per
-// object; no allocation after construction.
+// frames up to `smoothFrames` ahead, and its first hop is final when the
+// frame after it has been added. Memory is a few frames of each stream (the
+// windows, the spectra and powers the smoothing spans, the overlap-add and
+// the delay), whatever the length. One thread at a time per object; no
+// allocation after construction.
 #pragma once
 
 #include <cstdint>

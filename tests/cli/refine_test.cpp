@@ -74,16 +74,46 @@ std::vector<double> Plucks(int rate, std::int64_t frames, double base, unsigned 
   return out;
 }
 
+// A tail of the voice in one channel: the voice through 0.6 s of decaying
+// noise (a room's reflections), different in each channel.
+std::vector<double> Tail(const std::vector<double>& voice, int rate, unsigned seed) {
+  std::mt19937 random(seed);
+  std::normal_distribution<double> white(0.0, 1.0);
+  // Sparse reflections, one every 2 ms or so, decaying by 1/e in 0.15 s.
+  std::vector<std::pair<std::size_t, double>> taps;
+  std::uniform_int_distribution<int> gap(rate / 1000, 3 * rate / 1000);
+  for (std::size_t at = static_cast<std::size_t>(rate / 100); at < static_cast<std::size_t>(0.6 * rate);
+       at += static_cast<std::size_t>(gap(random))) {
+    taps.emplace_back(at, white(random) * std::exp(-static_cast<double>(at) / (0.15 * rate)));
+  }
+  std::vector<double> out(voice.size(), 0.0);
+  for (const auto& [delay, gain] : taps) {
+    for (std::size_t i = delay; i < voice.size(); ++i) out[i] += gain * voice[i - delay];
+  }
+  return out;
+}
+
+double Energy(const std::vector<double>& x) {
+  double e = 0.0;
+  for (double v : x) e += v * v;
+  return e;
+}
+
 struct Parts {
   Audio mix;
-  Audio centre;  // the voice, the same in both channels
+  Audio centre;  // the voice in the centre, with its tail
   Audio sides;   // everything else
 };
 
-// The voice in the centre, a plucked part mostly left, another mostly
-// right, and a quiet stereo noise bed with independent channels.
+// The voice in the centre with a room's tail 10 dB below it that differs
+// between the channels (which the effect's decision per bin cannot follow),
+// a plucked part mostly left, another mostly right, and a quiet stereo
+// noise bed with independent channels.
 Parts MakeParts(int rate, std::int64_t frames) {
   const std::vector<double> voice = Voice(rate, frames);
+  const std::vector<double> tailLeft = Tail(voice, rate, 10);
+  const std::vector<double> tailRight = Tail(voice, rate, 11);
+  const double tailGain = std::sqrt(0.1 * Energy(voice) / (0.5 * (Energy(tailLeft) + Energy(tailRight))));
   const std::vector<double> left = Plucks(rate, frames, 330.0, 1);
   const std::vector<double> right = Plucks(rate, frames, 247.0, 2);
   std::mt19937 random(3);
@@ -96,14 +126,16 @@ Parts MakeParts(int rate, std::int64_t frames) {
   }
   for (std::int64_t i = 0; i < frames; ++i) {
     const auto n = static_cast<std::size_t>(i);
-    const double v = 0.15 * voice[n];
+    const double vl = 0.15 * (voice[n] + tailGain * tailLeft[n]);
+    const double vr = 0.15 * (voice[n] + tailGain * tailRight[n]);
     const double l = 0.16 * left[n] + 0.04 * right[n] + noise(random);
     const double r = 0.05 * left[n] + 0.16 * right[n] + noise(random);
-    p.centre.samples[2 * n] = p.centre.samples[2 * n + 1] = static_cast<float>(v);
+    p.centre.samples[2 * n] = static_cast<float>(vl);
+    p.centre.samples[2 * n + 1] = static_cast<float>(vr);
     p.sides.samples[2 * n] = static_cast<float>(l);
     p.sides.samples[2 * n + 1] = static_cast<float>(r);
-    p.mix.samples[2 * n] = static_cast<float>(v + l);
-    p.mix.samples[2 * n + 1] = static_cast<float>(v + r);
+    p.mix.samples[2 * n] = static_cast<float>(vl + l);
+    p.mix.samples[2 * n + 1] = static_cast<float>(vr + r);
   }
   return p;
 }
