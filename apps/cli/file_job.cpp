@@ -217,7 +217,7 @@ FileResult ProcessFile(const FileJob& job, const ProcessOptions& options, Progre
     if (mapOut) {
       namespace fs = std::filesystem;
       const bool isolate = options.parameters.Isolate();
-      MapJob map{job.input, start, result.frames, job.output, isolate, options.mapSize,
+      MapJob map{job.input, start, result.frames, job.output, isolate, options.refine, options.mapSize,
                  fs::path(job.input).filename().string() + " -> " + fs::path(job.output).filename().string() +
                      (isolate ? " (Isolate" : " (Remove") + (options.refine ? ", refined)" : ")")};
       try {

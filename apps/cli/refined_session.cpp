@@ -62,14 +62,18 @@ void RefinedSession::TransformPart(float* data, std::int32_t frames) {
     std::copy(data, data + samples, otherOut_.begin());
     other_->Transform(otherOut_.data(), frames);
   }
-  // The input as late as the sessions' outputs.
+  // The input as late as the sessions' outputs: each sample trades places
+  // with the one the ring took in that long ago.
   if (delay_.empty()) {
     std::copy(data, data + samples, input_.begin());
   } else {
-    for (std::size_t i = 0; i < samples; ++i) {
-      input_[i] = delay_[delayAt_];
-      delay_[delayAt_] = data[i];
-      delayAt_ = delayAt_ + 1 == delay_.size() ? 0 : delayAt_ + 1;
+    for (std::size_t done = 0; done < samples;) {
+      const std::size_t n = std::min(samples - done, delay_.size() - delayAt_);
+      float* ring = delay_.data() + delayAt_;
+      std::copy(ring, ring + n, input_.data() + done);
+      std::copy(data + done, data + done + n, ring);
+      delayAt_ = (delayAt_ + n) % delay_.size();
+      done += n;
     }
   }
   const float* own = ownOut_.data();

@@ -120,11 +120,10 @@ void SpectralRefiner::Process(const float* input, const float* remove, const flo
     }
     // Hand out as many frames as came in; the delay never runs dry, since
     // it is as long as the stage's latency.
-    for (std::int64_t i = 0; i < n; ++i) {
-      const auto at = static_cast<std::size_t>(2 * ((queueRead_ + i) % capacity));
-      output[2 * (done + i)] = queue_[at];
-      output[2 * (done + i) + 1] = queue_[at + 1];
-    }
+    const std::int64_t first = std::min(n, capacity - queueRead_);
+    const auto from = queue_.begin() + 2 * queueRead_;
+    std::copy(from, from + 2 * first, output + 2 * done);
+    std::copy(queue_.begin(), queue_.begin() + 2 * (n - first), output + 2 * (done + first));
     queueRead_ = (queueRead_ + n) % capacity;
     queueCount_ -= n;
     done += n;
@@ -142,15 +141,19 @@ void SpectralRefiner::Smooth(const float* raw, float* smoothed) const {
   // Each sum is made afresh: a running sum would carry the rounding of a
   // loud bin into the quiet ones far from it, even below zero.
   const int last = bins_ - 1;
-  for (int b = 0; b < bins_; ++b) {
-    float sum = 0.0f;
-    if (b >= half && b + half <= last) {
-      for (int d = -half; d <= half; ++d) sum += raw[b + d];
-    } else {
-      for (int d = -half; d <= half; ++d) sum += raw[std::clamp(b + d, 0, last)];
-    }
-    smoothed[b] = sum;
+  // Inside, neighbour by neighbour over all bins at once; near the ends,
+  // bin by bin.
+  std::copy(raw, raw + bins_, smoothed);
+  for (int d = 1; d <= half; ++d) {
+    for (int b = half; b <= last - half; ++b) smoothed[b] += raw[b - d] + raw[b + d];
   }
+  const auto edge = [&](int b) {
+    float sum = raw[b];
+    for (int d = 1; d <= half; ++d) sum += raw[std::max(b - d, 0)] + raw[std::min(b + d, last)];
+    smoothed[b] = sum;
+  };
+  for (int b = 0; b < std::min(half, bins_); ++b) edge(b);
+  for (int b = std::max(last - half + 1, half); b <= last; ++b) edge(b);
 }
 
 void SpectralRefiner::Analyse() {
@@ -258,12 +261,15 @@ void SpectralRefiner::Synthesise(std::int64_t frame) {
   // out).
   const auto hop = static_cast<std::size_t>(hop_);
   if (frame >= kOverlap - 1) {
+    // The delay holds whole hops, and a hop goes in where one ended: it
+    // never wraps.
     const auto capacity = static_cast<std::int64_t>(queue_.size() / 2);
-    const std::int64_t at = (queueRead_ + queueCount_) % capacity;
+    float* to = queue_.data() + 2 * ((queueRead_ + queueCount_) % capacity);
+    const float* left = overlap_[0].data();
+    const float* right = overlap_[1].data();
     for (std::size_t i = 0; i < hop; ++i) {
-      const auto q = static_cast<std::size_t>(2 * ((at + static_cast<std::int64_t>(i)) % capacity));
-      queue_[q] = overlap_[0][i];
-      queue_[q + 1] = overlap_[1][i];
+      to[2 * i] = left[i];
+      to[2 * i + 1] = right[i];
     }
     queueCount_ += hop_;
   }
