@@ -2,13 +2,21 @@
 # Installs every Debian package the build, the tests and the tools need.
 # Safe to run again: apt only installs what is missing. Another installer
 # holding the package manager's lock is waited for, not failed on.
-# Usage: scripts/deps.sh [--fuzz | --windows | --collection]
+# Usage: scripts/deps.sh [--fuzz] [--windows] [--collection] [--package] [--slurm] [--hosts]
 #   --fuzz      also clang and libFuzzer
 #   --collection  also the full General MIDI sound font that the committed
 #               report of the named presets is made with (120 MB)
 #   --windows   also the MinGW-w64 compilers for 32-bit Windows, 32-bit wine
 #               (the i386 architecture is added for it), GoogleTest's source
 #               and sox: about 3.5 minutes on a fresh machine
+#   --package   also what the Debian package is made and checked with:
+#               dpkg-shlibdeps (dpkg-dev), file (cpack reads the binaries' types), lintian
+#   --slurm     also Slurm (slurmctld, slurmd, the client commands) and munge,
+#               for the test on a real scheduler: about 45 s
+#   --hosts     also the hosts the plug-in is tried in: Ardour 7, Audacity,
+#               PipeWire with WirePlumber (without what they recommend):
+#               about a minute
+# Other arguments are ignored (scripts/test.sh passes its own on).
 set -euo pipefail
 packages=(
   g++ cmake make pkg-config
@@ -26,15 +34,19 @@ packages=(
 # recommend (fluidsynth's would bring a Qt front end): about 45 s.
 lean=(python3-numpy python3-scipy python3-soundfile python3-mir-eval python3-pil fluidsynth timgm6mb-soundfont
   espeak-ng sox parallel)
-if [ "${1:-}" = "--collection" ]; then
-  lean+=(fluid-soundfont-gm)
-fi
-if [ "${1:-}" = "--fuzz" ]; then
-  packages+=(clang libclang-rt-14-dev)
-fi
-if [ "${1:-}" = "--windows" ]; then
-  packages+=(g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix mingw-w64-tools googletest wine wine32:i386 sox)
-fi
+# The manual page's tests render it with groff and find it with man.
+lean+=(groff-base man-db)
+for flag in "$@"; do
+  case "$flag" in
+    --collection) lean+=(fluid-soundfont-gm) ;;
+    --fuzz) packages+=(clang libclang-rt-14-dev) ;;
+    --windows)
+      packages+=(g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix mingw-w64-tools googletest wine wine32:i386 sox) ;;
+    --package) lean+=(dpkg-dev file lintian) ;;
+    --slurm) lean+=(slurm-wlm munge) ;;
+    --hosts) lean+=(ardour audacity pipewire pipewire-bin wireplumber dbus-daemon x11-utils) ;;
+  esac
+done
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

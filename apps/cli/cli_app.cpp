@@ -50,9 +50,10 @@ struct ParameterOptions {
 
 std::string UnitHelp(const UnitOption& o) {
   const ParameterInfo& p = kParameters[o.index];
-  std::string help = std::string(p.quantity) + ": " + RangeText(p, false);
-  if (o.index >= kParamLongNodes) help += " (Remove), " + RangeText(p, true) + " (Isolate)";
-  help += "; default " + QuantityText(p, p.defaultValue, false);
+  std::string help = std::string(p.quantity) + ": " + RangeText(p);
+  if (p.kind == ParamKind::Continuous && p.port.unit == PortUnit::None) help += " (the knob's position)";
+  if (o.index >= kParamLongNodes) help += "; Remove: 0.5 suppresses, 1 inverts; Isolate: 0.5 is +10 dB, 1 is +20 dB";
+  help += "; default " + QuantityText(p, p.defaultValue);
   return help;
 }
 
@@ -114,15 +115,14 @@ int Params() {
   for (const ParameterInfo& p : kParameters) {
     const UnitOption* o = UnitOptionFor(p.index);
     std::printf("%-14s --%s\n", p.name, o != nullptr ? o->flag : "set");
-    std::printf("    %s; %s\n", p.quantity, *p.unit != '\0' ? p.unit : "no unit");
-    std::printf("    default %s (raw %g)\n", QuantityText(p, p.defaultValue, false).c_str(),
+    const char* unit = UnitText(p.port.unit);
+    std::printf("    %s; %s\n", p.quantity,
+                *unit != '\0'                       ? unit
+                : p.kind == ParamKind::Continuous ? "the knob's position, no unit"
+                                                  : "a switch");
+    std::printf("    default %s (raw %g)\n", QuantityText(p, p.defaultValue).c_str(),
                 static_cast<double>(p.defaultValue));
-    if (p.index >= kParamLongNodes) {
-      std::printf("    range %s in Remove mode, %s in Isolate mode\n", RangeText(p, false).c_str(),
-                  RangeText(p, true).c_str());
-    } else {
-      std::printf("    range %s\n", RangeText(p, false).c_str());
-    }
+    std::printf("    range %s\n", RangeText(p).c_str());
     std::printf("    at 0: %s; at 1: %s\n\n", p.atZero, p.atOne);
   }
   return kExitOk;
@@ -162,14 +162,12 @@ int Info(const std::vector<std::string>& files, DriveMode drive) {
   return exitCode;
 }
 
-}  // namespace
-
-int RunCommandLine(int argc, char** argv) {
+int Run(int argc, char** argv, const std::function<void(const CLI::App&)>* visit) {
   RememberFileMode();
   CLI::App app{"corvane: removes (karaoke) or isolates (vocals) the centre of stereo recordings."};
   app.name("corvane");
   app.require_subcommand(1);
-  app.set_version_flag("--version", "corvane 0.1.0");
+  app.set_version_flag("--version", "corvane " CORVANE_VERSION);
 
   // process
   std::vector<std::string> inputs;
@@ -285,6 +283,11 @@ int RunCommandLine(int argc, char** argv) {
                    "print what the editor shows: values, knobs, lamps, legends, read-out");
   editor->add_flag("--force", editorRequest.force, "replace an existing picture");
   AddParameterOptions(editor, editorParams, true);
+
+  if (visit != nullptr) {
+    (*visit)(app);
+    return kExitOk;
+  }
 
   try {
     app.parse(argc, argv);
@@ -411,5 +414,11 @@ int RunCommandLine(int argc, char** argv) {
     return kExitFileFailed;
   }
 }
+
+}  // namespace
+
+int RunCommandLine(int argc, char** argv) { return Run(argc, argv, nullptr); }
+
+void VisitCommandLine(const std::function<void(const CLI::App&)>& visit) { Run(0, nullptr, &visit); }
 
 }  // namespace corvane::cli

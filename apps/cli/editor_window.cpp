@@ -73,31 +73,13 @@ void WaitForClose(platform::TX11TopLevel& window) {
   }
 }
 
-std::string ValueText(const UnitOption& o, float raw, bool isolate) {
-  const ParameterInfo& p = kParameters[o.index];
-  switch (o.kind) {
-    case UnitKind::kMode: return SwitchOn(raw) ? "isolate" : "remove";
-    case UnitKind::kOnOff: return SwitchOn(raw) ? "on" : "off";
-    case UnitKind::kNumberOrOff:
-      if (raw >= 1.0f) return "off";
-      [[fallthrough]];
-    case UnitKind::kNumber: {
-      char text[32];
-      // + 0.0 writes the -0 of a Remove node amplitude as 0.
-      std::snprintf(text, sizeof text, "%.6g", p.toEngine(raw, isolate) + 0.0);
-      return text;
-    }
-  }
-  return {};
-}
-
 }  // namespace
 
 std::string ProcessOptionsText(const ParameterSet& set) {
   std::string text;
   for (const UnitOption& o : UnitOptions()) {
     if (!text.empty()) text += ' ';
-    text += std::string("--") + o.flag + " " + ValueText(o, set.values[o.index], set.Isolate());
+    text += std::string("--") + o.flag + " " + OptionValueText(o, set.values[o.index]);
   }
   return text;
 }

@@ -26,7 +26,7 @@ const std::vector<UnitOption>& UnitOptions() {
       {"treble-hz", kParamTrebleCutoff, UnitKind::kNumberOrOff},
       {"width", kParamCentreWidth, UnitKind::kNumber},
       {"centre-profile", kParamCentreProfile, UnitKind::kNumber},
-      {"phase-window", kParamPhaseWindow, UnitKind::kNumber},
+      {"phase-window-deg", kParamPhaseWindow, UnitKind::kNumber},
       {"phase-profile", kParamPhaseProfile, UnitKind::kNumber},
       {"lifter", kParamEnableLifter, UnitKind::kOnOff},
       {"track-low-hz", kParamTrackLow, UnitKind::kNumber},
@@ -56,21 +56,13 @@ std::string Number(double v) {
 
 std::string WithUnit(const ParameterInfo& p, double q) {
   std::string text = Number(q);
-  if (*p.unit != '\0') text += std::string(" ") + p.unit;
+  if (*UnitText(p.port.unit) != '\0') text += std::string(" ") + UnitText(p.port.unit);
   return text;
-}
-
-// The engine quantities at the raw values 0 and 1, lower one first.
-std::pair<double, double> Range(const ParameterInfo& p, bool isolate) {
-  // + 0.0 turns the -0 of the Remove node amplitudes into 0.
-  const double a = p.toEngine(0.0, isolate) + 0.0;
-  const double b = p.toEngine(1.0, isolate) + 0.0;
-  return {std::min(a, b), std::max(a, b)};
 }
 
 std::string Flag(const UnitOption& o) { return std::string("--") + o.flag; }
 
-float ParseUnitValue(const UnitOption& o, const std::string& text, bool isolate) {
+float ParseUnitValue(const UnitOption& o, const std::string& text) {
   const ParameterInfo& p = kParameters[o.index];
   switch (o.kind) {
     case UnitKind::kMode:
@@ -87,20 +79,14 @@ float ParseUnitValue(const UnitOption& o, const std::string& text, bool isolate)
     case UnitKind::kNumber: {
       double q = 0.0;
       if (!ParseNumber(text, q)) {
-        throw UsageError(Flag(o) + " " + text + " is not a number: the allowed range is " +
-                         RangeText(p, isolate) + ".");
+        throw UsageError(Flag(o) + " " + text + " is not a number: the allowed range is " + RangeText(p) + ".");
       }
-      const auto [lo, hi] = Range(p, isolate);
-      const double slack = 1e-6 * std::max({1.0, std::fabs(lo), std::fabs(hi)});
-      if (q < lo - slack || q > hi + slack) {
-        const bool modeMatters = p.toEngine(1.0, false) != p.toEngine(1.0, true);
-        throw UsageError(Flag(o) + " " + text + " is out of range" +
-                         (modeMatters ? std::string(isolate ? " in Isolate mode" : " in Remove mode")
-                                      : std::string()) +
-                         ": the allowed range is " + RangeText(p, isolate) + ".");
+      const PortRange range = PortRangeOf(p);
+      const double slack = 1e-6 * std::max({1.0, std::fabs(range.minimum), std::fabs(range.maximum)});
+      if (q < range.minimum - slack || q > range.maximum + slack) {
+        throw UsageError(Flag(o) + " " + text + " is out of range: the allowed range is " + RangeText(p) + ".");
       }
-      const double raw = p.fromEngine(q, isolate);
-      return static_cast<float>(std::clamp(std::isfinite(raw) ? raw : 0.0, 0.0, 1.0));
+      return RawFromShown(p, q);
     }
   }
   return p.defaultValue;
@@ -108,20 +94,33 @@ float ParseUnitValue(const UnitOption& o, const std::string& text, bool isolate)
 
 }  // namespace
 
-std::string RangeText(const ParameterInfo& p, bool isolate) {
+std::string RangeText(const ParameterInfo& p) {
   if (p.kind == ParamKind::Switch) return p.index == kParamMode ? "remove or isolate" : "on or off";
-  const auto [lo, hi] = Range(p, isolate);
-  std::string text = Number(lo) + " to " + WithUnit(p, hi);
+  const PortRange range = PortRangeOf(p);
+  std::string text = Number(range.minimum) + " to " + WithUnit(p, range.maximum);
   if (p.index == kParamTrebleCutoff) text += ", or off";
   return text;
 }
 
-std::string QuantityText(const ParameterInfo& p, float raw, bool isolate) {
+std::string QuantityText(const ParameterInfo& p, float raw) {
   if (p.index == kParamMode) return SwitchOn(raw) ? "isolate" : "remove";
   if (p.kind == ParamKind::Switch) return SwitchOn(raw) ? "on" : "off";
-  const std::string text = WithUnit(p, p.toEngine(raw, isolate));
+  const std::string text = WithUnit(p, DisplayValue(p, raw));
   if (p.index == kParamTrebleCutoff && raw >= 1.0f) return "off (" + text + ")";
   return text;
+}
+
+std::string OptionValueText(const UnitOption& o, float raw) {
+  const ParameterInfo& p = kParameters[o.index];
+  switch (o.kind) {
+    case UnitKind::kMode: return SwitchOn(raw) ? "isolate" : "remove";
+    case UnitKind::kOnOff: return SwitchOn(raw) ? "on" : "off";
+    case UnitKind::kNumberOrOff:
+      if (raw >= 1.0f) return "off";
+      [[fallthrough]];
+    case UnitKind::kNumber: return Number(DisplayValue(p, raw));
+  }
+  return {};
 }
 
 bool ParseNumber(std::string_view text, double& value) {
@@ -160,17 +159,13 @@ ParameterSet ResolveParameters(const ParameterRequest& request) {
     setByRaw.insert(p->index);
   }
 
-  // The mode first: the node amplitudes are read in the final mode.
-  std::vector<std::pair<const UnitOption*, std::string>> ordered = request.unitValues;
-  std::stable_partition(ordered.begin(), ordered.end(),
-                        [](const auto& entry) { return entry.first->index == kParamMode; });
-  for (const auto& [option, text] : ordered) {
+  for (const auto& [option, text] : request.unitValues) {
     if (setByRaw.count(option->index) != 0) {
       throw UsageError(Flag(*option) + " and --set " + kParameters[option->index].name +
                        "= both set the parameter " + kParameters[option->index].name +
                        ": give only one of them.");
     }
-    set.values[option->index] = ParseUnitValue(*option, text, set.Isolate());
+    set.values[option->index] = ParseUnitValue(*option, text);
   }
   return set;
 }

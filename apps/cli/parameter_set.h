@@ -1,9 +1,10 @@
 // The sixteen raw parameter values the command line hands to the effect
 // (with the one setting of the command line's own a preset may carry), and
-// the options that set them in the units people think in (Hz, dB, octaves,
-// on/off). Every conversion goes through the one parameter table:
-// an option's value is mapped with the table's fromEngine, and its allowed
-// range is what the table's toEngine gives at the raw values 0 and 1.
+// the options that set them in the units people think in (dB, Hz,
+// degrees, octaves, on/off; the knobs without a unit at their position
+// from 0 to 1), the same values the plug-in's controls and the editor's
+// description show. Every conversion goes through the one parameter table
+// (RawFromShown, DisplayValue, PortRangeOf).
 // Any thread: nothing here is shared or mutable.
 #pragma once
 
@@ -48,12 +49,14 @@ const std::vector<UnitOption>& UnitOptions();
 // The unit option that sets a parameter, or null.
 const UnitOption* UnitOptionFor(std::int32_t index);
 
-// "-20 to 20 dB", for the help and the messages; the node amplitudes depend
-// on the mode.
-std::string RangeText(const ParameterInfo& p, bool isolate);
-// The engine quantity of a raw value in words: "0 dB", "100 Hz", "on",
-// "Isolate", "off (32000 Hz)".
-std::string QuantityText(const ParameterInfo& p, float raw, bool isolate);
+// "-20 to 20 dB", for the help and the messages.
+std::string RangeText(const ParameterInfo& p);
+// A raw value as it is shown, in words: "0 dB", "100 Hz", "on", "isolate",
+// "off (32000 Hz)", "0.3".
+std::string QuantityText(const ParameterInfo& p, float raw);
+// A raw value as the option that sets it takes it: "isolate", "on", "off"
+// (the treble at its top), "19.6".
+std::string OptionValueText(const UnitOption& o, float raw);
 
 // What the command line asked for; ResolveParameters turns it into values.
 struct ParameterRequest {
@@ -63,8 +66,7 @@ struct ParameterRequest {
 };
 
 // Defaults, then the preset (a built-in name or a file), then --set, then
-// the unit options (the mode first, since the node amplitudes are read in
-// the final mode). A parameter named by both --set and its unit option, a
+// the unit options. A parameter named by both --set and its unit option, a
 // bad value or a bad preset is a UsageError whose sentence names the option
 // or file and the allowed range.
 ParameterSet ResolveParameters(const ParameterRequest& request);

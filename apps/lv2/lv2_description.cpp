@@ -1,8 +1,11 @@
 // corvane-lv2-ttl: writes the plug-in bundle's description, manifest.ttl,
 // corvane.ttl and presets.ttl, into the folder given, from the one
 // parameter table (a control port per parameter with its symbol, unit,
-// range, default and scale points) and the named presets' table (each a
-// preset that hosts list under its name). Run by the build.
+// range, default, precision and scale points), the named presets' table
+// (each a preset that hosts list under its name, but for one that holds
+// the effect's defaults: every host offers its own entry for those) and
+// the project's version and license, which the build passes in. Run by the
+// build.
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -38,14 +41,13 @@ std::string Label(const char* name) {
   return label;
 }
 
+// Units of the LV2 units vocabulary, which hosts know by name.
 std::string Unit(PortUnit unit) {
   switch (unit) {
     case PortUnit::Decibels: return "units:db";
     case PortUnit::Hertz: return "units:hz";
     case PortUnit::Octaves: return "units:oct";
-    case PortUnit::Percent: return "units:pc";
-    case PortUnit::Radians:
-      return "[ a units:Unit ; rdfs:label \"radians\" ; units:symbol \"rad\" ; units:render \"%f rad\" ]";
+    case PortUnit::Degrees: return "units:degree";
     case PortUnit::None: break;
   }
   return "";
@@ -77,7 +79,11 @@ std::string ControlPort(const ParameterInfo& p) {
           << p.port.scalePoints[0] << "\" ; rdf:value 0.0 ] , [ rdfs:label \"" << p.port.scalePoints[1]
           << "\" ; rdf:value 1.0 ]";
       break;
-    case PortKind::Number: break;
+    case PortKind::Number:
+      // Whole units where that is the precision shown (the band edges in
+      // hertz): hosts then step and show them as whole numbers.
+      if (p.port.decimals == 0) out << " ;\n    lv2:portProperty lv2:integer";
+      break;
   }
   if (p.port.logarithmic) out << " ;\n    lv2:portProperty pprops:logarithmic";
   const std::string unit = Unit(p.port.unit);
@@ -88,6 +94,7 @@ std::string ControlPort(const ParameterInfo& p) {
 
 const char* kPrefixes =
     "@prefix doap: <http://usefulinc.com/ns/doap#> .\n"
+    "@prefix foaf: <http://xmlns.com/foaf/0.1/> .\n"
     "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
     "@prefix pprops: <http://lv2plug.in/ns/ext/port-props#> .\n"
     "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
@@ -98,29 +105,42 @@ const char* kPrefixes =
 
 std::string PresetUri(const NamedPreset& preset) { return std::string(kPluginUri) + "#preset-" + preset.name; }
 
+// A preset that holds the effect's defaults would only repeat the entry
+// every host has for the plug-in's defaults.
+bool HoldsTheDefaults(const NamedPreset& preset) {
+  for (const ParameterInfo& p : kParameters) {
+    if (preset.values[static_cast<std::size_t>(p.index)] != p.defaultValue) return false;
+  }
+  return true;
+}
+
 std::string Manifest() {
   std::ostringstream out;
   out << kPrefixes << "<" << kPluginUri << ">\n  a lv2:Plugin ;\n  lv2:binary <" << kDspBinary
       << "> ;\n  rdfs:seeAlso <corvane.ttl> .\n\n"
-      << "<" << kUiUri << ">\n  a ui:X11UI ;\n  ui:binary <" << kUiBinary << "> ;\n  rdfs:seeAlso <corvane.ttl> .\n";
+      << "<" << kUiUri << ">\n  a ui:X11UI ;\n  ui:binary <" << kUiBinary << "> ;\n  rdfs:seeAlso <corvane.ttl> .\n\n"
+      << "<" << kGtk3UiUri << ">\n  a ui:Gtk3UI ;\n  ui:binary <" << kUiBinary << "> ;\n  rdfs:seeAlso <corvane.ttl> .\n";
   for (const NamedPreset& preset : kNamedPresets) {
+    if (HoldsTheDefaults(preset)) continue;
     out << "\n<" << PresetUri(preset) << ">\n  a pset:Preset ;\n  lv2:appliesTo <" << kPluginUri
         << "> ;\n  rdfs:seeAlso <presets.ttl> .\n";
   }
   return out.str();
 }
 
-// Every named preset with the port value of each of the sixteen controls.
+// Every named preset with the value of each of the sixteen controls, as
+// hosts show it.
 std::string Presets() {
   std::ostringstream out;
   out << kPrefixes;
   for (const NamedPreset& preset : kNamedPresets) {
+    if (HoldsTheDefaults(preset)) continue;
     out << "<" << PresetUri(preset) << ">\n  a pset:Preset ;\n  lv2:appliesTo <" << kPluginUri << "> ;\n"
         << "  rdfs:label \"" << preset.name << "\" ;\n  rdfs:comment \"" << preset.description << "\" ;\n  lv2:port";
     const char* separator = " ";
     for (const ParameterInfo& p : kParameters) {
       out << separator << "[\n    lv2:symbol \"" << p.port.symbol << "\" ;\n    pset:value "
-          << Number(PortValueFromRaw(p, preset.values[static_cast<std::size_t>(p.index)])) << "\n  ]";
+          << Number(DisplayValue(p, preset.values[static_cast<std::size_t>(p.index)])) << "\n  ]";
       separator = " , ";
     }
     out << " .\n\n";
@@ -131,11 +151,16 @@ std::string Presets() {
 std::string Description() {
   std::ostringstream out;
   out << kPrefixes << "<" << kPluginUri << ">\n"
-      << "  a lv2:Plugin , lv2:SpatialPlugin ;\n"
+      << "  a lv2:Plugin , lv2:SpatialPlugin , doap:Project ;\n"
       << "  doap:name \"Corvane\" ;\n"
+      << "  doap:maintainer [ foaf:name \"Corvane\" ] ;\n"
+      << "  doap:license <" << CORVANE_LICENSE_URI << "> ;\n"
+      // In step with the project's version (the major version is the URI's).
+      << "  lv2:minorVersion " << CORVANE_VERSION_MINOR << " ;\n"
+      << "  lv2:microVersion " << CORVANE_VERSION_PATCH << " ;\n"
       << "  rdfs:comment \"Removes (karaoke) or isolates (vocals) the centre of a stereo recording.\" ;\n"
       << "  lv2:optionalFeature lv2:hardRTCapable ;\n"
-      << "  ui:ui <" << kUiUri << "> ;\n"
+      << "  ui:ui <" << kGtk3UiUri << "> , <" << kUiUri << "> ;\n"
       << "  lv2:port " << AudioPort(kPortInLeft, true, "in_l", "In L") << " , "
       << AudioPort(kPortInRight, true, "in_r", "In R") << " , " << AudioPort(kPortOutLeft, false, "out_l", "Out L")
       << " , " << AudioPort(kPortOutRight, false, "out_r", "Out R");
@@ -148,7 +173,10 @@ std::string Description() {
       // the host's window or shown in a window of its own.
       << "<" << kUiUri << ">\n  a ui:X11UI ;\n"
       << "  lv2:optionalFeature ui:parent , ui:resize , ui:noUserResize , ui:fixedSize ;\n"
-      << "  lv2:extensionData ui:idleInterface , ui:showInterface .\n";
+      << "  lv2:extensionData ui:idleInterface , ui:showInterface .\n\n"
+      // The same editor in a GTK 3 host's widget.
+      << "<" << kGtk3UiUri << ">\n  a ui:Gtk3UI ;\n"
+      << "  lv2:optionalFeature ui:noUserResize , ui:fixedSize .\n";
   return out.str();
 }
 

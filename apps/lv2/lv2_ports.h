@@ -11,6 +11,11 @@ namespace corvane::lv2 {
 // A URI of our own: no domain of anybody's.
 inline constexpr const char* kPluginUri = "urn:corvane:plugins:vocal-remover";
 inline constexpr const char* kUiUri = "urn:corvane:plugins:vocal-remover#ui";
+// The same editor as a GTK 3 widget, for GTK 3 hosts that cannot embed an
+// X11 UI. Hosts take the first UI they support in the order of the URIs,
+// so this one sorts before the X11 UI: a GTK 3 host that could embed
+// either gets this one without a wrapper.
+inline constexpr const char* kGtk3UiUri = "urn:corvane:plugins:vocal-remover#gtk3-ui";
 inline constexpr const char* kDspBinary = "corvane_dsp.so";
 inline constexpr const char* kUiBinary = "corvane_ui.so";
 

@@ -1,10 +1,14 @@
 // The plug-in's UI library: the effect's editor, created through the
 // library's exports as a child of the host's window (or of a window of its
 // own when the host shows it instead of embedding it), connected to a proxy
-// effect inside the UI. A host port event sets the proxy's parameter, which
-// moves the editor's control; a user change reaches the proxy through the
-// editor, and the idle callback writes every value that changed back to
-// the host's ports, then acknowledges the proxy's dirty flag.
+// effect inside the UI. Two UIs share it: an X11 UI for the hosts that
+// embed X11 windows, and a GTK 3 UI whose widget holds the same editor, for
+// GTK 3 hosts that cannot wrap an X11 UI (Audacity 3.2 on Debian: its suil
+// finds no wrapper modules). A host port event sets the proxy's parameter,
+// which moves the editor's control; a user change reaches the proxy through
+// the editor, and the idle callback (in the GTK 3 UI a timer on the host's
+// main loop) writes every value that changed back to the host's ports,
+// then acknowledges the proxy's dirty flag.
 //
 // Threads (as the plug-in interface orders them): every entry point on the
 // host's UI thread. The editor itself runs on its own window thread; the
@@ -22,6 +26,7 @@
 
 #include "corvane/CorvaneX20.h"
 #include "effect/parameters.h"
+#include "gtk3_widget.h"
 #include "lv2_ports.h"
 #include "platform/ui/x11_toplevel.h"
 #include "port_values.h"
@@ -34,6 +39,9 @@ class Ui {
   // Null when the library has no editor to show here.
   static Ui* Create(LV2UI_Write_Function write, LV2UI_Controller controller, LV2UI_Widget* widget,
                     const LV2_Feature* const* features);
+  // The GTK 3 UI: the widget is a GtkWidget that holds the editor while
+  // GTK shows it.
+  static Ui* CreateInGtk3(LV2UI_Write_Function write, LV2UI_Controller controller, LV2UI_Widget* widget);
   ~Ui();
   Ui(const Ui&) = delete;
   Ui& operator=(const Ui&) = delete;
@@ -45,6 +53,7 @@ class Ui {
 
  private:
   Ui() = default;
+  bool Prepare(LV2UI_Write_Function write, LV2UI_Controller controller);
   bool OpenEditor(std::intptr_t parent);
   void CloseEditor();
 
@@ -57,6 +66,8 @@ class Ui {
   std::intptr_t editorWindow_ = 0;
   // Shown by itself (no parent from the host): the window it lives in.
   std::unique_ptr<platform::TX11TopLevel> ownWindow_;
+  // In a GTK 3 host: the widget the editor lives in.
+  std::unique_ptr<Gtk3Widget> gtk3_;
   // The raw value each port last stood for, from the host or from us.
   std::array<float, kParameterCount> known_{};
   std::array<PortRange, kParameterCount> ranges_{};
@@ -71,17 +82,7 @@ Ui* Ui::Create(LV2UI_Write_Function write, LV2UI_Controller controller, LV2UI_Wi
     if (std::strcmp((*f)->URI, LV2_UI__resize) == 0) resize = static_cast<const LV2UI_Resize*>((*f)->data);
   }
   std::unique_ptr<Ui> ui(new (std::nothrow) Ui());
-  if (!ui) return nullptr;
-  ui->write_ = write;
-  ui->controller_ = controller;
-  ui->proxy_ = DelphiCreateEffect();
-  if (ui->proxy_ == nullptr || DelphiGetEditorSize(&ui->width_, &ui->height_) != 0) return nullptr;
-  for (const ParameterInfo& p : kParameters) {
-    const auto i = static_cast<std::size_t>(p.index);
-    ui->ranges_[i] = PortRangeOf(p);
-    ui->known_[i] = DelphiGetParameter(ui->proxy_, p.index);
-  }
-  DelphiSetParamsDirty(ui->proxy_, 0);
+  if (!ui || !ui->Prepare(write, controller)) return nullptr;
   *widget = nullptr;
   if (parent != 0) {
     if (!ui->OpenEditor(parent)) return nullptr;
@@ -92,12 +93,45 @@ Ui* Ui::Create(LV2UI_Write_Function write, LV2UI_Controller controller, LV2UI_Wi
   return ui.release();
 }
 
+Ui* Ui::CreateInGtk3(LV2UI_Write_Function write, LV2UI_Controller controller, LV2UI_Widget* widget) {
+  std::unique_ptr<Ui> ui(new (std::nothrow) Ui());
+  if (!ui || !ui->Prepare(write, controller)) return nullptr;
+  Ui* self = ui.get();
+  Gtk3Widget::Callbacks callbacks;
+  callbacks.realized = [self](std::intptr_t window) { return self->OpenEditor(window); };
+  callbacks.unrealized = [self] { self->CloseEditor(); };
+  callbacks.tick = [self] { self->Idle(); };
+  // Often enough that a knob let go reaches the host at once.
+  constexpr unsigned kTickMilliseconds = 30;
+  ui->gtk3_ = Gtk3Widget::Create(ui->width_, ui->height_, kTickMilliseconds, std::move(callbacks));
+  if (!ui->gtk3_) return nullptr;
+  *widget = static_cast<LV2UI_Widget>(ui->gtk3_->Handle());
+  return ui.release();
+}
+
+bool Ui::Prepare(LV2UI_Write_Function write, LV2UI_Controller controller) {
+  write_ = write;
+  controller_ = controller;
+  proxy_ = DelphiCreateEffect();
+  if (proxy_ == nullptr || DelphiGetEditorSize(&width_, &height_) != 0) return false;
+  for (const ParameterInfo& p : kParameters) {
+    const auto i = static_cast<std::size_t>(p.index);
+    ranges_[i] = PortRangeOf(p);
+    known_[i] = DelphiGetParameter(proxy_, p.index);
+  }
+  DelphiSetParamsDirty(proxy_, 0);
+  return true;
+}
+
 Ui::~Ui() {
   CloseEditor();
+  // No more callbacks from GTK once the editor is gone.
+  gtk3_.reset();
   if (proxy_ != nullptr) DelphiFreeEffect(proxy_);
 }
 
 bool Ui::OpenEditor(std::intptr_t parent) {
+  if (editorOpen_) return true;
   void* object = nullptr;
   if (DelphiCreateEditor(0, parent, &editorWindow_, &object) != 0) return false;
   if (DelphiConnectEditor(proxy_, object) != 0) return false;
@@ -135,7 +169,7 @@ int Ui::Idle() {
     const float raw = DelphiGetParameter(proxy_, p.index);
     if (raw == known_[i]) continue;
     known_[i] = raw;
-    const float value = static_cast<float>(PortValueFromRaw(p, raw));
+    const float value = static_cast<float>(ShownValue(p, raw));
     write_(controller_, kFirstControlPort + static_cast<std::uint32_t>(p.index), sizeof(float), 0, &value);
   }
   return 0;
@@ -161,6 +195,10 @@ LV2UI_Handle Instantiate(const LV2UI_Descriptor*, const char*, const char*, LV2U
                          LV2UI_Controller controller, LV2UI_Widget* widget, const LV2_Feature* const* features) {
   return Ui::Create(write, controller, widget, features);
 }
+LV2UI_Handle InstantiateInGtk3(const LV2UI_Descriptor*, const char*, const char*, LV2UI_Write_Function write,
+                               LV2UI_Controller controller, LV2UI_Widget* widget, const LV2_Feature* const*) {
+  return Ui::CreateInGtk3(write, controller, widget);
+}
 void Cleanup(LV2UI_Handle ui) { delete static_cast<Ui*>(ui); }
 void PortEvent(LV2UI_Handle ui, std::uint32_t port, std::uint32_t size, std::uint32_t protocol, const void* buffer) {
   static_cast<Ui*>(ui)->PortEvent(port, size, protocol, buffer);
@@ -178,11 +216,19 @@ const void* ExtensionData(const char* uri) {
   return nullptr;
 }
 
+// The GTK 3 UI lives in the host's widget: no idle or show interface.
+const void* NoExtensionData(const char*) { return nullptr; }
+
 const LV2UI_Descriptor kDescriptor = {kUiUri, Instantiate, Cleanup, PortEvent, ExtensionData};
+const LV2UI_Descriptor kGtk3Descriptor = {kGtk3UiUri, InstantiateInGtk3, Cleanup, PortEvent, NoExtensionData};
 
 }  // namespace
 }  // namespace corvane::lv2
 
 extern "C" LV2_SYMBOL_EXPORT const LV2UI_Descriptor* lv2ui_descriptor(uint32_t index) {
-  return index == 0 ? &corvane::lv2::kDescriptor : nullptr;
+  switch (index) {
+    case 0: return &corvane::lv2::kDescriptor;
+    case 1: return &corvane::lv2::kGtk3Descriptor;
+    default: return nullptr;
+  }
 }

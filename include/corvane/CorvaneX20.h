@@ -131,8 +131,8 @@ struct CorvaneHeadlessEditor {
    * it. Returns 0, or non-zero for an unknown kind or button. */
   int32_t (CORVANE_CALL* Mouse)(CorvaneHeadlessEditor* self, int32_t kind, int32_t button, int32_t x,
                                 int32_t y);
-  /* Copies a JSON text of what the editor shows (parameter values, knob
-   * values and states, lamps, legends, read-out) by the string copy rule of
+  /* Copies a JSON text of what the editor shows (parameter values, raw and
+   * in their units, knob values and states, lamps, legends, read-out) by the string copy rule of
    * DelphiEffectName (at most maxLength bytes and a zero byte) and returns
    * the text's whole length, so a call with maxLength 0 measures it. */
   int32_t (CORVANE_CALL* Describe)(CorvaneHeadlessEditor* self, char* buffer, int32_t maxLength);

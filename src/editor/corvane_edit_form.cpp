@@ -270,6 +270,22 @@ std::string TCorvaneEditForm::DescribeState() const {
     }
   }
   json["mirror"] = mirror;
+  // The same values as every front shows them: in their units at their
+  // precision, the knobs without a unit at their position, the switches in
+  // the command line's words.
+  nlohmann::ordered_json values = nlohmann::ordered_json::object();
+  for (const ParameterInfo& p : kParameters) {
+    const float v = mirror_.values[static_cast<std::size_t>(p.index)];
+    if (p.index == kParamMode) {
+      values[p.name] = SwitchOn(v) ? "isolate" : "remove";
+    } else if (p.kind == ParamKind::Switch) {
+      values[p.name] = SwitchOn(v) ? "on" : "off";
+    } else {
+      const double shown = DisplayValue(p, v);
+      values[p.name] = std::isfinite(shown) ? nlohmann::ordered_json(shown) : nlohmann::ordered_json(nullptr);
+    }
+  }
+  json["values"] = values;
   nlohmann::ordered_json knobs = nlohmann::ordered_json::object();
   for (const LayoutRow& row : EditorLayout()) {
     if (row.kind != Kind::Knob) continue;

@@ -75,8 +75,9 @@ class TCorvaneEditForm : public platform::TForm, public TParameterView {
   TRubberLEDButton* EnableLifterButton() const { return rbEnableLifter_; }
   platform::TLabel* Readout() const { return labLCDRange_; }
 
-  // JSON: the mirror by parameter name, each knob's value and enabled
-  // state, the four lamps, the twelve node legends and the read-out.
+  // JSON: the mirror by parameter name (raw values), the same values as
+  // every front shows them, each knob's value and enabled state, the four
+  // lamps, the twelve node legends and the read-out.
   std::string DescribeState() const override;
 
  private:

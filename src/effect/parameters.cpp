@@ -1,6 +1,7 @@
 #include "parameters.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <numbers>
 
@@ -79,85 +80,128 @@ double NodeFrom(double a, bool isolate) { return isolate ? std::log10(a + 1.0) :
 const std::array<ParameterInfo, kParameterCount> kParameters = {{
     {kParamMode, "Mode", "rbModeRemove/rbModeIsolate", ParamKind::Switch, 0.0f,
      "mode", "", SwitchValue, SwitchFrom, "Remove (karaoke)", "Isolate (vocals)",
-     {"mode", PortKind::Enumeration, PortUnit::None, false, {"Remove", "Isolate"}}},
+     {"mode", PortKind::Enumeration, PortUnit::None, false, {"Remove", "Isolate"}, -1}},
     {kParamGain, "Gain", "rkGain", ParamKind::Continuous, 0.5f,
      "output gain", "dB", GainTo, GainFrom, "-20 dB", "+20 dB",
-     {"gain_db", PortKind::Number, PortUnit::Decibels, false, {}}},
+     {"gain_db", PortKind::Number, PortUnit::Decibels, false, {}, -1}},
     {kParamEnableCentre, "EnableCentre", "rbEnableCentre", ParamKind::Switch, 1.0f,
      "centre stage", "", SwitchValue, SwitchFrom, "off", "on",
-     {"centre", PortKind::Toggle, PortUnit::None, false, {}}},
+     {"centre", PortKind::Toggle, PortUnit::None, false, {}, -1}},
     {kParamBassCutoff, "BassCutoff", "rkBassCutoff", ParamKind::Continuous, 0.25f,
      "lower band edge", "Hz", BassTo, BassFrom, "50 Hz", "800 Hz",
-     {"bass_hz", PortKind::Number, PortUnit::Hertz, true, {}}},
+     {"bass_hz", PortKind::Number, PortUnit::Hertz, true, {}, 0}},
     {kParamTrebleCutoff, "TrebleCutoff", "rkTrebleCutoff", ParamKind::Continuous, 1.0f,
      "upper band edge", "Hz", TrebleTo, TrebleFrom, "2000 Hz", "32000 Hz (off)",
-     {"treble_hz", PortKind::Number, PortUnit::Hertz, true, {}}},
+     {"treble_hz", PortKind::Number, PortUnit::Hertz, true, {}, 0}},
     {kParamCentreWidth, "CentreWidth", "rkCentreWidth", ParamKind::Continuous, 0.2f,
      "level tolerance of the centre", "", Identity, Identity,
      "nothing counts as centre", "widest level tolerance",
-     {"width", PortKind::Number, PortUnit::Percent, false, {}}},
+     {"width", PortKind::Number, PortUnit::None, false, {}, -1}},
     {kParamCentreProfile, "CentreProfile", "rkCentreProfile", ParamKind::Continuous, 0.6f,
      "level tolerance across the band", "", Identity, Identity,
      "widest at the bass edge", "widest at the treble edge",
-     {"centre_profile", PortKind::Number, PortUnit::Percent, false, {}}},
+     {"centre_profile", PortKind::Number, PortUnit::None, false, {}, -1}},
     {kParamPhaseWindow, "PhaseWindow", "rkPhaseWindow", ParamKind::Continuous, 0.6f,
-     "phase tolerance of the centre", "rad", PhaseTo, PhaseFrom, "pi/256 (tight)", "pi (loose)",
-     {"phase_window", PortKind::Number, PortUnit::Radians, true, {}}},
+     "phase tolerance of the centre", "rad", PhaseTo, PhaseFrom, "0.7 degrees, pi/256 (tight)", "180 degrees, pi (loose)",
+     {"phase_window_deg", PortKind::Number, PortUnit::Degrees, true, {}, 1}},
     {kParamPhaseProfile, "PhaseProfile", "rkPhaseProfile", ParamKind::Continuous, 0.6f,
      "phase tolerance across the band", "", Identity, Identity,
      "widest at the bass edge", "widest at the treble edge",
-     {"phase_profile", PortKind::Number, PortUnit::Percent, false, {}}},
+     {"phase_profile", PortKind::Number, PortUnit::None, false, {}, -1}},
     {kParamEnableLifter, "EnableLifter", "rbEnableLifter", ParamKind::Switch, 0.0f,
      "pitch-tracking lifter", "", SwitchValue, SwitchFrom, "off", "on",
-     {"lifter", PortKind::Toggle, PortUnit::None, false, {}}},
+     {"lifter", PortKind::Toggle, PortUnit::None, false, {}, -1}},
     {kParamTrackLow, "TrackLow", "rkTrackLow", ParamKind::Continuous, 0.5f,
      "lowest tracked pitch", "Hz", TrackLowTo, TrackLowFrom, "65.4 Hz (C2)", "523.2 Hz (C5)",
-     {"track_low_hz", PortKind::Number, PortUnit::Hertz, true, {}}},
+     {"track_low_hz", PortKind::Number, PortUnit::Hertz, true, {}, 1}},
     {kParamTrackRange, "TrackRange", "rkTrackRange", ParamKind::Continuous, 0.25f,
      "tracked pitch range", "octaves", TrackRangeTo, TrackRangeFrom, "1 octave", "4 octaves",
-     {"track_octaves", PortKind::Number, PortUnit::Octaves, false, {}}},
+     {"track_octaves", PortKind::Number, PortUnit::Octaves, false, {}, -1}},
     {kParamNodeWidth, "NodeWidth", "rkNodeWidth", ParamKind::Continuous, 0.2f,
      "node width (times 1.5 pitch periods)", "", Identity, Identity,
      "single-point nodes", "1.5 pitch periods",
-     {"node_width", PortKind::Number, PortUnit::Percent, false, {}}},
+     {"node_width", PortKind::Number, PortUnit::None, false, {}, -1}},
     {kParamLongNodes, "LongNodes", "rkLongNodes", ParamKind::Continuous, 0.3f,
      "amplitude of the nodes at 2 and 1.5 periods", "", NodeTo, NodeFrom,
      "unchanged", "remove: inverted; isolate: +20 dB",
-     {"long_nodes", PortKind::Number, PortUnit::Percent, false, {}}},
+     {"long_nodes", PortKind::Number, PortUnit::None, false, {}, -1}},
     {kParamTrackNode, "TrackNode", "rkTrackNode", ParamKind::Continuous, 0.3f,
      "amplitude of the node at the pitch period", "", NodeTo, NodeFrom,
      "unchanged", "remove: inverted; isolate: +20 dB",
-     {"track_node", PortKind::Number, PortUnit::Percent, false, {}}},
+     {"track_node", PortKind::Number, PortUnit::None, false, {}, -1}},
     {kParamShortNode, "ShortNode", "rkShortNode", ParamKind::Continuous, 0.3f,
      "amplitude of the node at half a period", "", NodeTo, NodeFrom,
      "unchanged", "remove: inverted; isolate: +20 dB",
-     {"short_node", PortKind::Number, PortUnit::Percent, false, {}}},
+     {"short_node", PortKind::Number, PortUnit::None, false, {}, -1}},
 }};
 
-double PortValueFromRaw(const ParameterInfo& p, float raw) {
+double ShownValue(const ParameterInfo& p, float raw) {
   switch (p.port.kind) {
     case PortKind::Toggle:
     case PortKind::Enumeration: return SwitchOn(raw) ? 1.0 : 0.0;
     case PortKind::Number: break;
   }
-  if (p.port.unit == PortUnit::Percent) return 100.0 * static_cast<double>(raw);
+  switch (p.port.unit) {
+    // The knob's position.
+    case PortUnit::None: return raw;
+    case PortUnit::Degrees: return p.toEngine(raw, false) * 180.0 / std::numbers::pi;
+    case PortUnit::Decibels:
+    case PortUnit::Hertz:
+    case PortUnit::Octaves: break;
+  }
   return p.toEngine(raw, false);
 }
 
-float RawFromPortValue(const ParameterInfo& p, double portValue) {
+double RoundedShown(const ParameterInfo& p, double shown) {
+  if (!std::isfinite(shown)) return shown;
+  if (p.port.decimals >= 0) {
+    const double scale = std::pow(10.0, p.port.decimals);
+    return std::round(shown * scale) / scale + 0.0;
+  }
+  // Six significant digits: what a float's value is worth showing.
+  // (to_chars and from_chars: whatever the process's locale.)
+  char text[32];
+  const auto written = std::to_chars(text, text + sizeof text, shown, std::chars_format::general, 6);
+  double rounded = shown;
+  std::from_chars(text, written.ptr, rounded);
+  return rounded + 0.0;
+}
+
+float RawFromShown(const ParameterInfo& p, double shown) {
   switch (p.port.kind) {
     case PortKind::Toggle:
-    case PortKind::Enumeration: return portValue > 0.5 ? 1.0f : 0.0f;
+    case PortKind::Enumeration: return shown > 0.5 ? 1.0f : 0.0f;
     case PortKind::Number: break;
   }
-  if (p.port.unit == PortUnit::Percent) return static_cast<float>(portValue / 100.0);
-  return static_cast<float>(p.fromEngine(portValue, false));
+  const double shownDefault = DisplayValue(p, p.defaultValue);
+  if (std::fabs(shown - shownDefault) <= 1e-9 * std::max(1.0, std::fabs(shownDefault))) return p.defaultValue;
+  double raw = shown;
+  switch (p.port.unit) {
+    case PortUnit::None: break;
+    case PortUnit::Degrees: raw = p.fromEngine(shown * std::numbers::pi / 180.0, false); break;
+    case PortUnit::Decibels:
+    case PortUnit::Hertz:
+    case PortUnit::Octaves: raw = p.fromEngine(shown, false); break;
+  }
+  // A range end as it is shown may lie a rounding beyond the knob's end.
+  return static_cast<float>(std::clamp(std::isfinite(raw) ? raw : static_cast<double>(p.defaultValue), 0.0, 1.0));
+}
+
+const char* UnitText(PortUnit unit) {
+  switch (unit) {
+    case PortUnit::Decibels: return "dB";
+    case PortUnit::Hertz: return "Hz";
+    case PortUnit::Octaves: return "octaves";
+    case PortUnit::Degrees: return "degrees";
+    case PortUnit::None: break;
+  }
+  return "";
 }
 
 PortRange PortRangeOf(const ParameterInfo& p) {
-  const double a = PortValueFromRaw(p, 0.0f);
-  const double b = PortValueFromRaw(p, 1.0f);
-  return {std::min(a, b), std::max(a, b), PortValueFromRaw(p, p.defaultValue)};
+  const double a = DisplayValue(p, 0.0f);
+  const double b = DisplayValue(p, 1.0f);
+  return {std::min(a, b), std::max(a, b), DisplayValue(p, p.defaultValue)};
 }
 
 const ParameterInfo* FindParameter(std::string_view name) {

@@ -38,17 +38,27 @@ inline constexpr std::int32_t kParameterCount = 16;
 // The base object keeps 32 slots; indices 16..31 are stored but feed nothing.
 inline constexpr std::int32_t kParameterSlots = 32;
 
-// How a plug-in host presents a parameter: a number in a unit, an on/off
-// toggle, or a choice between named values (the scale points).
+// How people see a parameter, the same in every front (the command line's
+// options and listings, the plug-in's controls and presets, the editor's
+// description): a number in a unit, an on/off toggle, or a choice between
+// two named values (the scale points). The seven knobs without a unit of
+// their own (the width, the two profiles and the four node knobs) show the
+// knob's position from 0 to 1, which is also their raw value; the node
+// levels so read the same in both modes, where the position means
+// different amplitudes.
 enum class PortKind : std::uint8_t { Number, Toggle, Enumeration };
-enum class PortUnit : std::uint8_t { None, Decibels, Hertz, Octaves, Percent, Radians };
+enum class PortUnit : std::uint8_t { None, Decibels, Hertz, Octaves, Degrees };
 
 struct PortInfo {
   const char* symbol;  // a C identifier, unique among the parameters
   PortKind kind;
-  PortUnit unit;       // Percent shows the raw value times 100
-  bool logarithmic;    // the host's slider is logarithmic
+  PortUnit unit;
+  bool logarithmic;    // a host's slider is logarithmic
   std::array<const char*, 2> scalePoints;  // labels of 0 and 1 (Enumeration)
+  // Digits after the decimal point a value is shown with, where the mapping
+  // makes long fractions (the frequencies and the angle); -1: six
+  // significant digits. 0 makes the plug-in's control step in whole units.
+  std::int8_t decimals;
 };
 
 struct ParameterInfo {
@@ -75,13 +85,22 @@ extern const std::array<ParameterInfo, kParameterCount> kParameters;
 // Looks a parameter up by its name (exact, case-sensitive); none if unknown.
 const ParameterInfo* FindParameter(std::string_view name);
 
-// A plug-in port's value, in the port's unit, for a stored value, and back.
-// The node levels, whose engine amplitude depends on the mode, are shown in
-// percent of their knob so that one range serves both modes. Toggles and
-// enumerations read 1 above 0.5.
-double PortValueFromRaw(const ParameterInfo& p, float raw);
-float RawFromPortValue(const ParameterInfo& p, double portValue);
-// The port's range and default in its unit (minimum below maximum).
+// The value people see for a raw value, exact (toggles and enumerations
+// read 1 above 0.5), and the raw value, within 0..1, for one they give: the
+// value the default is shown as gives exactly the default, so that a
+// default read anywhere and typed anywhere else is the effect's own.
+double ShownValue(const ParameterInfo& p, float raw);
+float RawFromShown(const ParameterInfo& p, double shown);
+// A shown value at its parameter's precision (PortInfo::decimals).
+double RoundedShown(const ParameterInfo& p, double shown);
+// The value as every front shows it: ShownValue at its precision.
+inline double DisplayValue(const ParameterInfo& p, float raw) { return RoundedShown(p, ShownValue(p, raw)); }
+// The unit's short name as the command line writes it after a number
+// ("dB", "Hz", "octaves", "degrees"), or "" for none.
+const char* UnitText(PortUnit unit);
+
+// The range and the default in the shown unit, as they are shown
+// (minimum below maximum): the raw values 0 and 1 and the default.
 struct PortRange {
   double minimum;
   double maximum;

@@ -132,7 +132,7 @@ const std::vector<ErrorCase>& ErrorCases() {
        {"--gain-db 30 is out of range: the allowed range is -20 to 20 dB."}, {"in.wav"}},
       {"node_out_of_range_for_mode", [](const ScratchDir& d) { WriteStereo(d / "in.wav"); },
        {"process", "@/in.wav", "--mode", "isolate", "--long-nodes", "-1"}, 2,
-       {"--long-nodes -1 is out of range in Isolate mode: the allowed range is 0 to 9."}, {"in.wav"}},
+       {"--long-nodes -1 is out of range: the allowed range is 0 to 1."}, {"in.wav"}},
       {"bass_not_a_number", [](const ScratchDir& d) { WriteStereo(d / "in.wav"); },
        {"process", "@/in.wav", "--bass-hz", "low"}, 2,
        {"--bass-hz low is not a number: the allowed range is 50 to 800 Hz."}, {"in.wav"}},

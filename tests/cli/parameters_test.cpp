@@ -52,12 +52,16 @@ TEST(Presets, UnitOptionsMapToRawValues) {
       {{"--treble-hz", "8000"}, "TrebleCutoff", 0.5},
       {{"--treble-hz", "off"}, "TrebleCutoff", 1.0},
       {{"--width", "0.35"}, "CentreWidth", 0.35},
-      {{"--phase-window", "3.14159265"}, "PhaseWindow", 1.0},
+      {{"--phase-window-deg", "180"}, "PhaseWindow", 1.0},
+      {{"--phase-window-deg", "0.7"}, "PhaseWindow", 0.0},  // the knob's end as it is shown
+      {{"--phase-window-deg", "19.6"}, "PhaseWindow", 0.6},  // the default as it is shown
       {{"--lifter", "on"}, "EnableLifter", 1.0},
       {{"--track-low-hz", "130.8"}, "TrackLow", 1.0 / 3.0},
       {{"--track-octaves", "4"}, "TrackRange", 1.0},
-      {{"--long-nodes", "-1"}, "LongNodes", 0.5},
-      {{"--mode", "isolate", "--track-node", "9"}, "TrackNode", 1.0},
+      // The node knobs' position, the same in both modes.
+      {{"--long-nodes", "0.5"}, "LongNodes", 0.5},
+      {{"--mode", "isolate", "--track-node", "1"}, "TrackNode", 1.0},
+      {{"--track-node", "0.25", "--mode", "isolate"}, "TrackNode", 0.25},
       {{"--short-node", "0"}, "ShortNode", 0.0},
       {{"--set", "CentreProfile=0.125"}, "CentreProfile", 0.125},
   };
@@ -107,7 +111,8 @@ TEST(Params, ListsEveryParameterWithItsRangeAndEnds) {
                            "CentreProfile", "PhaseWindow", "PhaseProfile", "EnableLifter", "TrackLow",
                            "TrackRange", "NodeWidth", "LongNodes", "TrackNode", "ShortNode",
                            "range -20 to 20 dB", "range 50 to 800 Hz", "at 0: -20 dB; at 1: +20 dB",
-                           "--track-octaves", "-2 to 0 in Remove mode, 0 to 9 in Isolate mode"}) {
+                           "--track-octaves", "--phase-window-deg", "range 0.7 to 180 degrees",
+                           "default 19.6 degrees (raw 0.6)", "default 185 Hz (raw 0.5)"}) {
     EXPECT_NE(run.out.find(text), std::string::npos) << text;
   }
 }

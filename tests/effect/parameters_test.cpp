@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <set>
@@ -63,4 +64,47 @@ TEST(ParameterTable, FromEngineInvertsToEngine) {
       }
     }
   }
+}
+
+// Every front shows a value through the table: in its unit at its
+// precision, the seven knobs without a unit at their position; a shown
+// value read back gives the raw value within that precision, the default
+// and the ends as they are shown give exactly the default and the ends.
+TEST(ParameterTable, ShownValuesReadBackAtTheirPrecision) {
+  struct Case {
+    int index;
+    float raw;
+    double shown;
+  };
+  const Case cases[] = {
+      {kParamGain, 0.5f, 0.0},           {kParamGain, 0.484375f, -0.625},  {kParamBassCutoff, 0.25f, 100.0},
+      {kParamBassCutoff, 0.1875f, 84.0}, {kParamTrebleCutoff, 0.6875f, 13454.0}, {kParamTrebleCutoff, 1.0f, 32000.0},
+      {kParamPhaseWindow, 0.6f, 19.6},   {kParamPhaseWindow, 0.0f, 0.7},  {kParamPhaseWindow, 1.0f, 180.0},
+      {kParamTrackLow, 0.5f, 185.0},     {kParamTrackLow, 0.0f, 65.4},    {kParamTrackRange, 0.25f, 1.75},
+      {kParamCentreWidth, 0.340625f, 0.340625}, {kParamLongNodes, 0.3f, 0.3}, {kParamShortNode, 1.0f, 1.0},
+      {kParamMode, 0.51f, 1.0},          {kParamEnableLifter, 0.5f, 0.0},
+  };
+  for (const Case& c : cases) {
+    const ParameterInfo& p = kParameters[c.index];
+    EXPECT_EQ(DisplayValue(p, c.raw), c.shown) << p.name << " at " << c.raw;
+  }
+  // The default and the ends as shown give them exactly.
+  for (const ParameterInfo& p : kParameters) {
+    if (p.kind == ParamKind::Switch) continue;
+    const PortRange range = PortRangeOf(p);
+    EXPECT_EQ(RawFromShown(p, range.defaultValue), p.defaultValue) << p.name;
+    const float low = RawFromShown(p, range.minimum);
+    const float high = RawFromShown(p, range.maximum);
+    EXPECT_NEAR(std::min(low, high), 0.0f, 1e-6f) << p.name;
+    EXPECT_NEAR(std::max(low, high), 1.0f, 1e-6f) << p.name;
+    // Any knob position read back from its shown value, within the
+    // precision shown: a tenth of a degree at the tight end of the phase
+    // window is the coarsest.
+    for (float raw = 0.0f; raw <= 1.0f; raw += 0.01f) {
+      EXPECT_NEAR(RawFromShown(p, DisplayValue(p, raw)), raw, p.port.decimals < 0 ? 1e-5 : 2e-2)
+          << p.name << " at " << raw;
+    }
+  }
+  EXPECT_STREQ(UnitText(kParameters[kParamPhaseWindow].port.unit), "degrees");
+  EXPECT_STREQ(UnitText(kParameters[kParamLongNodes].port.unit), "");
 }

@@ -26,10 +26,10 @@ lv2ls | grep -qx "$uri" || fail "lv2ls does not list $uri"
 lv2info "$uri" >"$work/info" 2>&1 || fail "lv2info"
 grep -q "Has latency:       yes, reported by port 20" "$work/info" || fail "no latency port in lv2info"
 symbols=$(grep -o 'Symbol: *[a-z_]*' "$work/info" | awk '{print $2}' | tr '\n' ' ')
-expected="in_l in_r out_l out_r mode gain_db centre bass_hz treble_hz width centre_profile phase_window phase_profile lifter track_low_hz track_octaves node_width long_nodes track_node short_node latency "
+expected="in_l in_r out_l out_r mode gain_db centre bass_hz treble_hz width centre_profile phase_window_deg phase_profile lifter track_low_hz track_octaves node_width long_nodes track_node short_node latency "
 [ "$symbols" = "$expected" ] || fail "ports: $symbols"
 presets=$(sed -n '/^\tPresets:/,/^$/p' "$work/info" | awk 'NF {print $NF}' | grep -v ':' | sort | tr '\n' ' ')
-[ "$presets" = "default karaoke karaoke-gentle vocals " ] || fail "presets: $presets"
+[ "$presets" = "karaoke karaoke-gentle vocals " ] || fail "presets: $presets"
 echo "description, lv2ls and lv2info: as expected"
 
 # jalv against a dummy JACK server of our own (started first: jalv started
@@ -53,11 +53,11 @@ kill -0 "$jackd_pid" 2>/dev/null || { cat "$work/jackd.log"; fail "jackd did not
   # jalv finds a preset once its presets were listed.
   printf 'presets\n'; sleep 0.3; printf 'preset %s#preset-karaoke\n' "$uri"; sleep 0.5; printf 'controls\n'; sleep 0.3
 } |
-  timeout 20 jalv -p -c width=30 "$uri" >"$work/jalv.log" 2>&1
+  timeout 20 jalv -p -c width=0.3 "$uri" >"$work/jalv.log" 2>&1
 status=$?
 [ "$status" -eq 0 ] || { cat "$work/jalv.log"; fail "jalv exited with $status"; }
-for line in "Sample rate:  48000 Hz" "width = 30.000000" "> mode = 1.000000" "> gain_db = -6.000000" \
-  "> bass_hz = 200.000000" "width = 76.250000" "track_octaves = 2.875000"; do
+for line in "Sample rate:  48000 Hz" "width = 0.300000" "> mode = 1.000000" "> gain_db = -6.000000" \
+  "> bass_hz = 200.000000" "width = 0.762500" "track_octaves = 2.875000"; do
   grep -qF "$line" "$work/jalv.log" || { cat "$work/jalv.log"; fail "jalv did not show: $line"; }
 done
 if grep -qi "error" "$work/jalv.log"; then cat "$work/jalv.log"; fail "jalv reported an error"; fi

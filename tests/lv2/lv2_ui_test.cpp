@@ -44,8 +44,13 @@ class Lv2Ui : public ::testing::Test {
     ASSERT_NE(get, nullptr);
     descriptor = get(0);
     ASSERT_NE(descriptor, nullptr);
-    EXPECT_EQ(get(1), nullptr);
+    EXPECT_STREQ(descriptor->URI, "urn:corvane:plugins:vocal-remover#ui");
+    gtk3 = get(1);
+    ASSERT_NE(gtk3, nullptr);
+    EXPECT_STREQ(gtk3->URI, "urn:corvane:plugins:vocal-remover#gtk3-ui");
+    EXPECT_EQ(get(2), nullptr);
   }
+  const LV2UI_Descriptor* gtk3 = nullptr;
   void TearDown() override {
     if (ui != nullptr) descriptor->cleanup(ui);
     if (library != nullptr) dlclose(library);
@@ -169,6 +174,19 @@ TEST_F(Lv2Ui, ClosingTheUiTakesTheWindowAway) {
   EXPECT_TRUE(shell->Exists(parent));
 }
 
+// The GTK 3 UI takes GTK from the host's process: in one without GTK (this
+// test program) it makes no UI, and leaves no window or proxy behind.
+TEST_F(Lv2Ui, TheGtk3UiNeedsAGtk3Host) {
+  LV2UI_Widget gtkWidget = nullptr;
+  const LV2_Feature* features[] = {nullptr};
+  LV2UI_Handle handle = gtk3->instantiate(
+      gtk3, "urn:corvane:plugins:vocal-remover", CORVANE_LV2_DIR "/corvane.lv2/",
+      [](LV2UI_Controller, uint32_t, uint32_t, uint32_t, const void*) {}, this, &gtkWidget, features);
+  EXPECT_EQ(handle, nullptr);
+  EXPECT_EQ(gtkWidget, nullptr);
+  EXPECT_EQ(shell->FindBySize(kEditorWidth, kEditorHeight), 0u);
+}
+
 namespace {
 
 // A program run in the background, killed and reaped when it goes.
@@ -197,6 +215,21 @@ class Child {
   Child(const Child&) = delete;
   Child& operator=(const Child&) = delete;
   bool Running() const { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
+  // Waits up to `seconds` for the program to end by itself and says how it
+  // ended: "exit N", "signal N", or "still running" (then it is killed).
+  std::string Ended(double seconds) {
+    int status = 0;
+    for (int i = 0; i < seconds * 50; ++i) {
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        if (WIFEXITED(status)) return "exit " + std::to_string(WEXITSTATUS(status));
+        return "signal " + std::to_string(WTERMSIG(status));
+      }
+      usleep(20000);
+    }
+    return "still running";
+  }
+  pid_t Pid() const { return pid_; }
 
  private:
   pid_t pid_ = -1;
@@ -237,4 +270,68 @@ TEST(Lv2UiInJalv, JalvGtkEmbedsTheEditorAsTheHeadlessOneShowsIt) {
     return DifferencesOutsideShimmer(shown, expected) == 0;
   }, 10.0)) << "jalv shows " << SavePicture(shown, "lv2_ui_in_jalv.png");
   EXPECT_TRUE(jalv.Running());
+}
+
+namespace {
+
+// How a user ends jalv: the desktop's "terminate", or Quit in its File
+// menu (opened with F10; Quit is the menu's last item).
+enum class Ending { kTerminate, kFileMenu };
+
+// jalv.gtk3 showing the editor, ended as a user ends it; how it ended.
+std::string RunJalvWithTheEditorAndEnd(XClient& shell, Ending ending) {
+  Child jalv({"jalv.gtk3", "urn:corvane:plugins:vocal-remover"});
+  XWindow editor = 0;
+  if (!WaitUntil([&] { return (editor = shell.FindBySize(kEditorWidth, kEditorHeight)) != 0; }, 20.0)) {
+    return "no editor shown";
+  }
+  usleep(300000);  // the editor painted and running, as a user would see it
+  if (ending == Ending::kTerminate) {
+    kill(jalv.Pid(), SIGTERM);
+  } else {
+    const XWindow top = shell.FindTopLevel("Corvane");
+    if (top == 0) return "no jalv window";
+    const std::string keys = "xdotool windowfocus --sync " + std::to_string(top) + " key F10 Up Return";
+    if (std::system(keys.c_str()) != 0) return "xdotool failed";
+  }
+  return jalv.Ended(10.0);
+}
+
+}  // namespace
+
+// A host that showed the editor ends cleanly: the library leaves
+// fontconfig, FreeType and Xlib to the process when it is unloaded, while
+// GTK and Pango still use them. Three runs of each ending.
+TEST(Lv2UiInJalv, EndsCleanlyAfterShowingTheEditor) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer build's plug-in loads only into programs built with the sanitizer";
+#endif
+  if (!OnPath("jalv.gtk3") || !OnPath("jackd") || !OnPath("xdotool")) {
+    GTEST_SKIP() << "jalv.gtk3, jackd or xdotool is not installed";
+  }
+  std::string why;
+  if (!StartPrivateServer(why)) GTEST_SKIP() << why;
+  XClient shell;
+  ASSERT_NE(shell.Get(), nullptr);
+  const std::string server = "corvane-exit-" + std::to_string(getpid());
+  setenv("JACK_DEFAULT_SERVER", server.c_str(), 1);
+  setenv("LV2_PATH", CORVANE_LV2_DIR, 1);
+  Child jackd({"jackd", "--no-realtime", "-d", "dummy", "-r", "48000", "-p", "512"});
+  usleep(1500000);
+  ASSERT_TRUE(jackd.Running()) << "jackd did not start";
+  for (const auto& [ending, name] : {std::pair{Ending::kTerminate, "SIGTERM"}, std::pair{Ending::kFileMenu, "File, Quit"}}) {
+    for (int run = 1; run <= 3; ++run) {
+      EXPECT_EQ(RunJalvWithTheEditorAndEnd(shell, ending), "exit 0") << name << ", run " << run;
+    }
+  }
+}
+
+// A host of our own that draws text with fontconfig, as a toolkit does,
+// holds fonts from its caches while it shows and unloads the editor twice,
+// and then goes on using fontconfig.
+TEST(Lv2UiUnload, TheHostKeepsUsingFontconfigAfterUnloadingTheEditor) {
+  std::string why;
+  if (!StartPrivateServer(why)) GTEST_SKIP() << why;
+  Child probe({CORVANE_UNLOAD_PROBE, CORVANE_LV2_DIR, "2"});
+  EXPECT_EQ(probe.Ended(60.0), "exit 0");
 }

@@ -1,5 +1,6 @@
 #include "platform/ui/text_renderer.h"
 
+#include <dlfcn.h>
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -18,7 +19,9 @@ namespace corvane::platform {
 namespace {
 
 // One FreeType library and one face per resolved file, for the life of the
-// process, behind one lock.
+// library, behind one lock. The FreeType library is this cache's own
+// instance (FT_Init_FreeType makes a new one, shared with nobody), so
+// releasing it when the library is unloaded touches nothing of the host's.
 class FaceCache {
  public:
   static FaceCache& Instance() {
@@ -109,7 +112,15 @@ std::string FamilyFor(const std::string& name) {
   return name;
 }
 
-// Fontconfig, set up at the first look-up and released at exit.
+// Fontconfig, set up at the first look-up and never shut down: its
+// configuration and caches belong to the whole process, and a host that
+// loads this library (a toolkit drawing its own text with them) goes on
+// using them after the library is unloaded. FcInit only loads the default
+// configuration when nobody has yet; FcFini would pull it from under
+// everyone else. Since the configuration outlives this library, fontconfig
+// itself is kept loaded until the process ends: a host that loaded nothing
+// else using it would otherwise unload it with this library and strand the
+// configuration it holds.
 class Fontconfig {
  public:
   static Fontconfig& Instance() {
@@ -120,9 +131,14 @@ class Fontconfig {
   bool Ready() const { return ready_; }
 
  private:
-  Fontconfig() : ready_(FcInit() == FcTrue) {}
-  ~Fontconfig() {
-    if (ready_) FcFini();
+  Fontconfig() : ready_(FcInit() == FcTrue) { KeepLoaded(); }
+
+  // Marks the already loaded fontconfig as never to be unloaded. The
+  // handle is deliberately never closed.
+  static void KeepLoaded() {
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&FcInit), &info) == 0 || info.dli_fname == nullptr) return;
+    (void)dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
   }
   std::mutex mutex_;
   bool ready_;
