@@ -15,17 +15,30 @@ ParameterSet InMode(ParameterSet set, bool isolate) {
   return set;
 }
 
+// The estimates at the effect's unity output gain (raw 0.5, 0 dB): the
+// masks compare them with the input, and the output gain scales the
+// refined result instead.
+ParameterSet AtUnityGain(ParameterSet set) {
+  set.values[kParamGain] = 0.5f;
+  return set;
+}
+
+float OutputGainOf(const ParameterSet& set) {
+  return static_cast<float>(GainFactorFromValue(EngineValue(kParamGain, set.values[kParamGain], set.Isolate())));
+}
+
 }  // namespace
 
 RefinedSession::RefinedSession(const std::string& what, std::int64_t sampleRate, const ParameterSet& parameters,
                                const ParameterSet& companion, DriveMode mode, const RefineRecipe& recipe)
-    : own_(what, sampleRate, SampleFormat::kFloat32, parameters, mode),
+    : own_(what, sampleRate, SampleFormat::kFloat32, AtUnityGain(parameters), mode),
       isolate_(parameters.Isolate()),
+      gain_(OutputGainOf(parameters)),
       refiner_(sampleRate, ForMode(recipe, parameters.Isolate())) {
   const RefineRecipe& r = refiner_.Recipe();
   if (isolate_ ? r.NeedsRemove() : r.NeedsIsolate()) {
-    other_ = std::make_unique<EffectSession>(what, sampleRate, SampleFormat::kFloat32, InMode(companion, !isolate_),
-                                             mode);
+    other_ = std::make_unique<EffectSession>(what, sampleRate, SampleFormat::kFloat32,
+                                             AtUnityGain(InMode(companion, !isolate_)), mode);
   }
   plan_ = own_.Plan();
   plan_.latency += refiner_.Latency();
@@ -79,6 +92,9 @@ void RefinedSession::TransformPart(float* data, std::int32_t frames) {
   const float* own = ownOut_.data();
   const float* other = other_ ? otherOut_.data() : nullptr;
   refiner_.Process(input_.data(), isolate_ ? other : own, isolate_ ? own : other, data, frames);
+  if (gain_ != 1.0f) {
+    for (std::size_t i = 0; i < samples; ++i) data[i] *= gain_;
+  }
 }
 
 void RefinedSession::Restart() {

@@ -4,7 +4,9 @@
 // session in the other mode with that mode's parameters; the input, delayed
 // by the effect's latency, and the sessions' outputs meet in the
 // SpectralRefiner, whose output replaces the buffer. The latency is the
-// effect's plus the refiner's.
+// effect's plus the refiner's. The sessions run at the effect's unity
+// output gain and the refined result is scaled by the parameters' output
+// gain, as the effect scales its own output.
 //
 // A restarted stage is primed with whole buffers: enough for the effect
 // sessions to settle (their own priming) and for every frame the refiner's
@@ -49,6 +51,7 @@ class RefinedSession : public StreamStage {
   EffectSession own_;
   std::unique_ptr<EffectSession> other_;  // the other mode, when the recipe reads it
   bool isolate_;
+  float gain_;  // the output gain of `parameters`, as a factor
   SpectralRefiner refiner_;
   LatencyPlan plan_;
   std::int32_t prime_ = 0;

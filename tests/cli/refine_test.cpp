@@ -264,6 +264,29 @@ TEST(RefineOn, SeparatesACentredLineAndSidePartsMoreCleanly) {
   }
 }
 
+// The refined output keeps the effect's output gain: the estimates are made
+// at 0 dB and the result scaled, so the mask is the same at every gain and
+// the level moves by the gain alone.
+TEST(RefineOn, KeepsTheOutputGain) {
+  ScratchDir dir;
+  clitest::WriteAudio(dir / "in.wav", clitest::Noise(44100, 30000, 2, 0.05f, 9), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+  const auto run = [&](const std::string& name, const std::string& gain, const char* mode) {
+    const RunResult r = RunCorvane({"process", dir / "in.wav", "-o", dir / name, "--quiet", "--mode", mode,
+                                    "--gain-db", gain, "--refine", "on"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    return clitest::ReadAudio(dir / name);
+  };
+  for (const char* mode : {"remove", "isolate"}) {
+    const Audio plain = run(std::string(mode) + "-0.wav", "0", mode);
+    for (const double gain : {-6.0, 9.5}) {
+      SCOPED_TRACE(std::string(mode) + ", " + std::to_string(gain) + " dB");
+      const Audio scaled = run(std::string(mode) + std::to_string(gain) + ".wav", std::to_string(gain), mode);
+      ASSERT_EQ(scaled.Frames(), plain.Frames());
+      EXPECT_NEAR(clitest::Db(clitest::Rms(scaled, 0, scaled.Frames()) / clitest::Rms(plain, 0, plain.Frames())), gain, 0.01);
+    }
+  }
+}
+
 // A preset may carry the setting ("Refine": true or false); --refine wins
 // over it, and `preset save --refine` writes it.
 TEST(RefineSetting, PresetCarriesItAndTheOptionWins) {
