@@ -2,7 +2,10 @@
 # Installs what is missing, builds what the tests need (the products and
 # the test programs), and runs them.
 #   scripts/test.sh              the whole suite in build/ (no benchmarks)
-#   scripts/test.sh --sanitize   the whole suite under ASan and UBSan, in build-asan/
+#   scripts/test.sh --sanitize   the suite under ASan and UBSan, in build-asan/, but for the
+#                                scripted tools' runs over whole songs (label `tools`: minutes
+#                                each under the sanitizers, and the programs they drive are
+#                                the ones the other tests cover)
 #   scripts/test.sh --tsan       the race stress programs (ctest label `stress`)
 #                                under ThreadSanitizer, in build-tsan/; any report fails
 #   scripts/test.sh --hosts      the hosts the plug-in is tried in (Ardour, Audacity, PipeWire,
@@ -24,7 +27,7 @@ case "${1:-}" in
   --sanitize)
     # Fontconfig's process-long state is still in use at exit, not leaked.
     LSAN_OPTIONS="suppressions=$PWD/tests/sanitizer/lsan.supp print_suppressions=0 ${LSAN_OPTIONS:-}" \
-      ctest --test-dir build-asan --output-on-failure -j2 ;;
+      ctest --test-dir build-asan --output-on-failure -j2 -LE tools ;;
   --tsan) TSAN_OPTIONS="halt_on_error=1 ${TSAN_OPTIONS:-}" ctest --test-dir build-tsan -L stress --output-on-failure ;;
   --windows)
     cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DCORVANE_WERROR=ON -DCORVANE_BENCH=OFF >/dev/null

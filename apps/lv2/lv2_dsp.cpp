@@ -13,6 +13,7 @@
 // buffer the effect needs, and instantiate and activate start the stream
 // in the direct mode, so that run() only ever hands the effect a step.
 #include <lv2/core/lv2.h>
+#include <pthread.h>
 
 #include <array>
 #include <cmath>
@@ -126,7 +127,17 @@ LV2_Handle Instantiate(const LV2_Descriptor*, double rate, const char*, const LV
 }
 void ConnectPort(LV2_Handle h, std::uint32_t port, void* data) { static_cast<Plugin*>(h)->Connect(port, data); }
 void Activate(LV2_Handle h) { static_cast<Plugin*>(h)->Activate(); }
-void Run(LV2_Handle h, std::uint32_t frames) { static_cast<Plugin*>(h)->Run(frames); }
+// A host may cancel its audio thread at any instruction when it shuts down
+// (a JACK client being closed does). Cancellation is held off while the
+// effect runs, so that it never unwinds through the effect's own handling of
+// failures, and acted upon as soon as run() lets it again: setting the state
+// is a few instructions, no system call.
+void Run(LV2_Handle h, std::uint32_t frames) {
+  int previous = PTHREAD_CANCEL_ENABLE;
+  pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &previous);
+  static_cast<Plugin*>(h)->Run(frames);
+  pthread_setcancelstate(previous, &previous);
+}
 void Deactivate(LV2_Handle h) { static_cast<Plugin*>(h)->Deactivate(); }
 void Cleanup(LV2_Handle h) { delete static_cast<Plugin*>(h); }
 const void* ExtensionData(const char*) { return nullptr; }

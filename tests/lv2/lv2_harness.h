@@ -57,12 +57,15 @@ class Host {
   // that processes in place does.
   std::vector<float> ProcessInPlace(const std::vector<float>& interleaved, std::uint32_t block);
   void RunEmpty();
+  // The instance itself and its audio ports on the test's own buffers, for
+  // a test that calls run() on a thread of its own.
+  LilvInstance* Instance() const { return instance_; }
+  void ConnectAudio(float* inLeft, float* inRight, float* outLeft, float* outRight);
   // Allocations made inside run() so far.
   std::uint64_t RunAllocations() const { return runAllocations_; }
 
  private:
   void Run(std::uint32_t frames);
-  void ConnectAudio(float* inLeft, float* inRight, float* outLeft, float* outRight);
 
   LilvInstance* instance_ = nullptr;
   std::vector<float> inLeft_, inRight_, outLeft_, outRight_;

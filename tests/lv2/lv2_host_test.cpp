@@ -4,8 +4,13 @@
 #include <gtest/gtest.h>
 #include <lilv/lilv.h>
 
+#include <pthread.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "effect/named_presets.h"
 #include "effect/parameters.h"
@@ -167,3 +172,41 @@ TEST(Lv2Plugin, RatesTheEffectCannotTakeFailInstantiation) {
     if (instance) lilv_instance_free(instance);
   }
 }
+
+namespace {
+
+// A host's audio thread as JACK makes it: cancellable at any instruction,
+// running the plug-in over and over until the host cancels it.
+void* RunUntilCancelled(void* instance) {
+  pthread_setcanceltype(PTHREAD_CANCEL_ASYNCHRONOUS, nullptr);
+  for (;;) lilv_instance_run(static_cast<LilvInstance*>(instance), 1024);
+  return nullptr;
+}
+
+// Twenty audio threads, each cancelled after a few milliseconds of run();
+// ends the process with 0 when all went.
+[[noreturn]] void CancelAudioThreads() {
+  Host host(44100.0);
+  if (!host.Ok()) std::_Exit(2);
+  std::vector<float> in(1024), outLeft(1024), outRight(1024);
+  for (std::size_t t = 0; t < in.size(); ++t) in[t] = std::sin(0.05f * static_cast<float>(t));
+  host.ConnectAudio(in.data(), in.data(), outLeft.data(), outRight.data());
+  for (int i = 0; i < 20; ++i) {
+    pthread_t thread;
+    if (pthread_create(&thread, nullptr, RunUntilCancelled, host.Instance()) != 0) std::_Exit(3);
+    ::usleep(static_cast<useconds_t>(2000 + 997 * i % 9000));
+    pthread_cancel(thread);
+    pthread_join(thread, nullptr);
+  }
+  std::_Exit(0);
+}
+
+}  // namespace
+
+// A host that shuts down cancels its audio thread wherever it is, often in
+// the middle of run(): the program goes on (and ends) normally.
+TEST(Lv2Plugin, AHostCancellingItsAudioThreadInRunEndsNormally) {
+  ASSERT_NE(World::Get().plugin(), nullptr);
+  EXPECT_EXIT(CancelAudioThreads(), ::testing::ExitedWithCode(0), "");
+}
+
