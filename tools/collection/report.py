@@ -292,6 +292,14 @@ def refine_section(figures, sets, held, infos):
                        f"{'attenuation' if key == 'attenuation' else 'SDR'} | {fmt(a)} | {fmt(b)} | {b - a:+.1f} | "
                        f"{better} / {worse} | {min(changes):+.1f} |")
     out.append("")
+    out.append("What limits the stage: its masks can only weigh again what the effect's two outputs already tell "
+               "apart. Where the effect leaves part of the vocal in its Remove output and keeps it out of its "
+               "Isolate output alike (doubles and backing vocals off the centre, a reverb tail longer than the "
+               "masks' 0.4 s), no mask built from them takes it out; the oracle mask at a similar resolution shows "
+               "that the resolution is not the limit. Remove's mask is the effect's own gain held steady over "
+               "0.4 s, which takes out more of the voice but also some of the accompaniment beside a moving voice "
+               "(the karaoke output is 1 to 2 dB quieter), so its SDR gains less than its attenuation; the median "
+               "over both sets together also lies below the two sets' own gains.\n")
     return out
 
 
