@@ -57,7 +57,8 @@ struct RefineRecipe {
 };
 
 // Whether `corvane process` refines files when neither --refine nor the
-// preset says.
+// preset says: on, because every built-in preset scores better refined on
+// the collection's sets the recipes were not tuned on (docs/presets.md).
 inline constexpr bool kRefineFilesByDefault = true;
 
 // The recipe `corvane process --refine on` uses for an output of this mode.
