@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -32,11 +33,30 @@ std::optional<BalanceRequest> ParseBalance(const std::string& text) {
   return BalanceRequest{BalanceMode::kGiven, db + 0.0};
 }
 
-double AutoCorrection(const BalanceEstimate& estimate) {
-  if (!estimate.found || estimate.share < kAutoMinShare) return 0.0;
+AutoDecision DecideAuto(const BalanceEstimate& estimate, const CentreTolerance& tolerance) {
+  AutoDecision d;
+  if (!estimate.found) return d;
   const double off = std::fabs(estimate.rightOverLeftDb);
-  if (off <= kAutoThresholdDb || off > kAutoMaxDb) return 0.0;
-  return estimate.rightOverLeftDb;
+  if (estimate.Seconds() < kAutoMinSeconds) {
+    d.reason = AutoReason::kTooShort;
+  } else if (off <= kAutoThresholdDb) {
+    d.reason = AutoReason::kCentred;
+  } else if (off > kAutoMaxDb) {
+    d.reason = AutoReason::kTooFar;
+  } else if (estimate.share < kAutoMinShare) {
+    d.reason = AutoReason::kUnclear;
+  } else {
+    d.effect = EffectOfCorrection(estimate, estimate.rightOverLeftDb, tolerance);
+    // The correction must take some of the lead (with the centre off it
+    // changes nothing), and little of everything else.
+    if (d.effect->lead > 0.0 && d.effect->others <= std::max(kAutoMaxOthers, d.effect->lead)) {
+      d.reason = AutoReason::kCorrected;
+      d.correctionDb = estimate.rightOverLeftDb;
+    } else {
+      d.reason = AutoReason::kWouldPull;
+    }
+  }
+  return d;
 }
 
 BalanceGains CentringGains(double db) {
@@ -66,8 +86,8 @@ BalanceEstimate MeasureLeadBalance(const std::string& path, std::int64_t start, 
   return estimator.Result();
 }
 
-BalanceOutcome DecideBalance(const BalanceRequest& request, const std::string& path, std::int64_t start,
-                             std::int64_t frames) {
+BalanceOutcome DecideBalance(const BalanceRequest& request, const ParameterSet& parameters, const std::string& path,
+                             std::int64_t start, std::int64_t frames) {
   BalanceOutcome outcome;
   outcome.mode = request.mode;
   if (request.mode == BalanceMode::kGiven) {
@@ -78,7 +98,8 @@ BalanceOutcome DecideBalance(const BalanceRequest& request, const std::string& p
       outcome.note = "it cannot be read twice (a pipe or standard input)";
     } else {
       outcome.estimate = MeasureLeadBalance(path, start, frames);
-      outcome.correctedDb = AutoCorrection(*outcome.estimate);
+      outcome.decision = DecideAuto(*outcome.estimate, ToleranceFor(parameters, outcome.estimate->sampleRate));
+      outcome.correctedDb = outcome.decision->correctionDb;
     }
   }
   return outcome;
@@ -92,11 +113,33 @@ std::string BalanceText(const BalanceOutcome& o) {
   if (o.mode == BalanceMode::kOff) {
     return o.note.empty() ? "balance off" : "balance off: " + o.note;
   }
-  if (!o.estimate || !o.estimate->found) return "no lead found to balance";
+  if (!o.estimate || !o.estimate->found || !o.decision) return "no lead found to balance";
   const double db = o.estimate->rightOverLeftDb;
-  if (o.Corrected()) return "lead " + Db(db) + " (" + Side(db) + "), corrected";
-  if (std::fabs(db) <= kAutoThresholdDb) return "lead " + Db(db) + ", centred enough";
-  return "strongest source " + Db(db) + " (" + Side(db) + "), not taken for the lead";
+  const std::string where = Db(db) + " (" + Side(db) + ")";
+  char seconds[64];
+  switch (o.decision->reason) {
+    case AutoReason::kCorrected:
+      return "lead " + where + ", corrected";
+    case AutoReason::kNoLead:
+      break;
+    case AutoReason::kTooShort:
+      std::snprintf(seconds, sizeof seconds, "%.1f s is too short to place it (%g s at least)",
+                    o.estimate->Seconds(), kAutoMinSeconds);
+      return std::string("lead not balanced: ") + seconds;
+    case AutoReason::kCentred:
+      return "lead " + Db(db) + ", centred enough";
+    case AutoReason::kTooFar:
+      return "strongest source " + where + ", not taken for the lead";
+    case AutoReason::kUnclear:
+      return "no clear lead (strongest source " + where + "), not corrected";
+    case AutoReason::kWouldPull:
+      if (o.decision->effect && o.decision->effect->others > 0.0) {
+        return "lead " + where + ", not corrected: other sound at " + Db(o.decision->effect->othersAtDb) +
+               " would be taken as centre with it";
+      }
+      return "lead " + where + ", not corrected: it would change too little";
+  }
+  return "no lead found to balance";
 }
 
 const char* BalanceModeName(BalanceMode mode) {
@@ -109,6 +152,26 @@ const char* BalanceModeName(BalanceMode mode) {
       return "given";
   }
   return "off";
+}
+
+const char* AutoReasonName(AutoReason reason) {
+  switch (reason) {
+    case AutoReason::kCorrected:
+      return "corrected";
+    case AutoReason::kNoLead:
+      return "no-lead";
+    case AutoReason::kTooShort:
+      return "too-short";
+    case AutoReason::kCentred:
+      return "centred";
+    case AutoReason::kTooFar:
+      return "too-far";
+    case AutoReason::kUnclear:
+      return "unclear";
+    case AutoReason::kWouldPull:
+      return "would-pull-others";
+  }
+  return "no-lead";
 }
 
 }  // namespace corvane::cli

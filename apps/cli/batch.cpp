@@ -150,6 +150,15 @@ std::string SummaryJson(const FileResult& r) {
       json["balance_estimate_db"] = nullptr;
     }
     json["balance_corrected_db"] = b.correctedDb;
+    if (b.decision) {
+      json["balance_decision"] = AutoReasonName(b.decision->reason);
+      if (b.decision->effect) {
+        // What centring the lead would make the effect take as centre: of
+        // the lead, and of everything else (shares of the in-phase energy).
+        json["balance_lead_gain"] = b.decision->effect->lead;
+        json["balance_others_gain"] = b.decision->effect->others;
+      }
+    }
     if (!b.note.empty()) json["balance_note"] = b.note;
   }
   if (!r.map.empty()) json["map"] = r.map;

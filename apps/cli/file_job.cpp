@@ -177,7 +177,7 @@ FileResult ProcessFile(const FileJob& job, const ProcessOptions& options, Progre
     result.isolate = options.parameters.Isolate();
     std::optional<BalanceGains> gains;
     if (options.balance) {
-      result.balance = DecideBalance(*options.balance, job.input, start, limit);
+      result.balance = DecideBalance(*options.balance, options.parameters, job.input, start, limit);
       if (result.balance->Corrected()) gains = CentringGains(result.balance->correctedDb);
     }
     // A corrected stream is scaled, and the refinement stage works on

@@ -19,15 +19,21 @@ constexpr double kShareDb = 1.0;
 
 }  // namespace
 
+LeadBalanceEstimator::Band LeadBalanceEstimator::BandOf(std::int64_t sampleRate) {
+  Band band;
+  band.frameSize = 2048 * RateFactor(sampleRate);
+  band.binHz = static_cast<double>(sampleRate) / band.frameSize;
+  band.lowBin = std::max(1, static_cast<int>(std::ceil(kLowHz / band.binHz)));
+  band.highBin = std::min(band.frameSize / 2 - 1, static_cast<int>(std::floor(kHighHz / band.binHz)));
+  return band;
+}
+
 LeadBalanceEstimator::LeadBalanceEstimator(std::int64_t sampleRate)
     : sampleRate_(sampleRate),
-      frameSize_(2048 * RateFactor(sampleRate)),
+      band_(BandOf(sampleRate)),
+      frameSize_(band_.frameSize),
       transform_(frameSize_),
-      pending_(static_cast<std::size_t>(2 * frameSize_)) {
-  const double binHz = static_cast<double>(sampleRate) / frameSize_;
-  lowBin_ = std::max(1, static_cast<int>(std::ceil(kLowHz / binHz)));
-  highBin_ = std::min(frameSize_ / 2 - 1, static_cast<int>(std::floor(kHighHz / binHz)));
-}
+      pending_(static_cast<std::size_t>(2 * frameSize_)) {}
 
 void LeadBalanceEstimator::Add(const float* interleaved, std::int64_t frames) {
   frames_ += frames;
@@ -48,7 +54,7 @@ void LeadBalanceEstimator::Analyse(const float* frame) {
   ++analysed_;
   const std::vector<std::complex<double>>& z = transform_.Spectrum(frame);
   const std::size_t n = z.size();
-  for (int k = lowBin_; k <= highBin_; ++k) {
+  for (int k = band_.lowBin; k <= band_.highBin; ++k) {
     const std::complex<double> a = z[static_cast<std::size_t>(k)];
     const std::complex<double> b = std::conj(z[n - static_cast<std::size_t>(k)]);
     const std::complex<double> left = 0.5 * (a + b);
@@ -73,11 +79,12 @@ BalanceEstimate LeadBalanceEstimator::Result() {
   }
   BalanceEstimate estimate;
   estimate.frames = frames_;
+  estimate.sampleRate = sampleRate_;
   double total = 0.0;
   for (double v : votes_) total += v;
   if (!(total > 0.0)) return estimate;
 
-  const auto centre = [](int step) { return -kRangeDb + (step + 0.5) * kStepDb; };
+  const auto centre = [](int step) { return StepCentre(step); };
   const int reach = static_cast<int>(std::ceil(4.0 * kSmoothingDb / kStepDb));
   std::vector<double> kernel(static_cast<std::size_t>(2 * reach + 1));
   for (int i = -reach; i <= reach; ++i) {
@@ -112,6 +119,7 @@ BalanceEstimate LeadBalanceEstimator::Result() {
     if (std::fabs(centre(s) - estimate.rightOverLeftDb) <= kShareDb) near += votes_[static_cast<std::size_t>(s)];
   }
   estimate.share = near / total;
+  estimate.votes.assign(votes_.begin(), votes_.end());
   return estimate;
 }
 

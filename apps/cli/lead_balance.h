@@ -39,8 +39,15 @@ struct BalanceEstimate {
   // The share of all the in-phase energy in the band that lies within 1 dB
   // of the estimate (0 to 1): how clearly one source stands out.
   double share = 0.0;
-  // Frames of audio analysed.
+  // Frames of audio given, at this rate.
   std::int64_t frames = 0;
+  std::int64_t sampleRate = 0;
+  // The histogram of the in-phase energy by level difference (kSteps steps
+  // of kStepDb from -kRangeDb on), for the guard (balance_guard.h); empty
+  // when nothing was found.
+  std::vector<double> votes;
+
+  double Seconds() const { return sampleRate > 0 ? static_cast<double>(frames) / sampleRate : 0.0; }
 };
 
 class LeadBalanceEstimator {
@@ -53,6 +60,17 @@ class LeadBalanceEstimator {
 
   explicit LeadBalanceEstimator(std::int64_t sampleRate);
 
+  // The bins analysed at a sample rate: lowBin to highBin of binHz each.
+  struct Band {
+    int frameSize = 0;
+    double binHz = 0.0;
+    int lowBin = 0;
+    int highBin = 0;
+  };
+  static Band BandOf(std::int64_t sampleRate);
+  // The level difference at the middle of histogram step `step` (dB).
+  static double StepCentre(int step) { return -kRangeDb + (step + 0.5) * kStepDb; }
+
   // Adds `frames` interleaved stereo frames.
   void Add(const float* interleaved, std::int64_t frames);
   // The estimate from everything added so far. A partial last frame is
@@ -64,14 +82,13 @@ class LeadBalanceEstimator {
   void Analyse(const float* frame);
 
   std::int64_t sampleRate_;
+  Band band_;
   int frameSize_;
   ShortTimePower transform_;
   std::vector<float> pending_;   // interleaved samples of the frame being filled
   std::int64_t pendingFrames_ = 0;
   std::int64_t frames_ = 0;
   std::int64_t analysed_ = 0;
-  int lowBin_ = 0;
-  int highBin_ = 0;
   std::array<double, kSteps> votes_{};
 };
 

@@ -1,8 +1,9 @@
 // The lead-balance correction of `corvane process`: the estimate of where a
 // lead sits, on mixes whose lead position is known; the decision and the
-// option's values; and through the program: --balance off is the effect's
-// own output, a correction is aligned with the input and as long, a pipe is
-// not measured and says so.
+// option's values; the guard against pulling another source into the
+// centre with the lead; and through the program: --balance off is the
+// effect's own output, a correction is aligned with the input and as long,
+// an excerpt too short to decide and a pipe are not corrected and say so.
 #include <gtest/gtest.h>
 #include <sndfile.h>
 #include <sys/stat.h>
@@ -11,12 +12,15 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 #include <numbers>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "balance_correction.h"
+#include "balance_guard.h"
 #include "cli_harness.h"
+#include "effect/named_presets.h"
 #include "lead_balance.h"
 
 namespace corvane::cli {
@@ -104,6 +108,31 @@ std::vector<float> Mix(int rate, std::int64_t frames, double leadDb) {
   return out;
 }
 
+// Mix() with one more instrument on the lead's side, `neighbourDb` right
+// over left, `levelDb` in energy against the lead: a piano panned near the
+// singer.
+std::vector<float> MixWithNeighbour(int rate, std::int64_t frames, double leadDb, double neighbourDb,
+                                    double levelDb) {
+  std::vector<float> out = Mix(rate, frames, leadDb);
+  const std::vector<double> neighbour = Plucks(rate, frames, 262.0, 3);
+  const double gain =
+      std::sqrt(Energy(Lead(rate, frames)) / Energy(neighbour)) * std::pow(10.0, levelDb / 20.0);
+  const double ratio = std::pow(10.0, neighbourDb / 20.0);
+  const double left = std::sqrt(2.0 / (1.0 + ratio * ratio));
+  for (std::int64_t i = 0; i < frames; ++i) {
+    const std::size_t n = static_cast<std::size_t>(i);
+    out[2 * n] += static_cast<float>(0.2 * gain * left * neighbour[n]);
+    out[2 * n + 1] += static_cast<float>(0.2 * gain * left * ratio * neighbour[n]);
+  }
+  return out;
+}
+
+ParameterSet PresetValues(const char* name) {
+  ParameterSet set;
+  set.values = FindNamedPreset(name)->values;
+  return set;
+}
+
 TEST(LeadBalanceEstimate, FindsTheLeadWithinAThirdOfADecibelAmongSideContent) {
   for (const int rate : {44100, 96000}) {
     for (const double db : {0.0, 1.5, -1.5, 3.0, -3.0}) {
@@ -176,22 +205,41 @@ TEST(BalanceOption, ValuesAndTheDecisionOfAuto) {
     EXPECT_EQ(request->givenDb, c.db) << c.text;
   }
 
-  // auto corrects a lead clearly found a little off the centre, and leaves
-  // alone a centred one, one that does not stand out, and a source so far
-  // off that it is an instrument.
-  const auto decide = [](bool found, double db, double share) {
-    BalanceEstimate e;
-    e.found = found;
-    e.rightOverLeftDb = db;
-    e.share = share;
-    return AutoCorrection(e);
+  // auto corrects a lead clearly found a little off the centre in a long
+  // enough excerpt, and leaves alone a centred one, one that does not stand
+  // out, a source so far off that it is an instrument, one measured in a
+  // short excerpt, and any with the centre off (nothing would change).
+  struct Decision {
+    bool found;
+    double db;
+    double share;
+    double seconds;
+    bool centreOn;
+    AutoReason reason;
   };
-  EXPECT_EQ(decide(true, 1.7, 0.5), 1.7);
-  EXPECT_EQ(decide(true, -3.2, 0.5), -3.2);
-  EXPECT_EQ(decide(true, 0.3, 0.5), 0.0);
-  EXPECT_EQ(decide(true, 6.0, 0.5), 0.0);
-  EXPECT_EQ(decide(true, 1.7, 0.05), 0.0);
-  EXPECT_EQ(decide(false, 1.7, 0.5), 0.0);
+  const Decision decisions[] = {
+      {true, 1.7, 0.5, 24.0, true, AutoReason::kCorrected},  {true, -3.2, 0.5, 24.0, true, AutoReason::kCorrected},
+      {true, 1.7, 0.5, 8.0, true, AutoReason::kCorrected},   {true, 0.3, 0.5, 24.0, true, AutoReason::kCentred},
+      {true, 6.0, 0.5, 24.0, true, AutoReason::kTooFar},     {true, 1.7, 0.3, 24.0, true, AutoReason::kUnclear},
+      {true, 1.7, 0.9, 7.9, true, AutoReason::kTooShort},    {false, 1.7, 0.5, 24.0, true, AutoReason::kNoLead},
+      {true, 1.7, 0.5, 24.0, false, AutoReason::kWouldPull},
+  };
+  for (const Decision& c : decisions) {
+    BalanceEstimate e;
+    e.found = c.found;
+    e.rightOverLeftDb = c.db;
+    e.share = c.share;
+    e.sampleRate = 48000;
+    e.frames = static_cast<std::int64_t>(c.seconds * 48000);
+    // All the in-phase energy at the estimate: nothing else to pull in.
+    e.votes.assign(LeadBalanceEstimator::kSteps, 0.0);
+    e.votes[static_cast<std::size_t>((c.db + LeadBalanceEstimator::kRangeDb) / LeadBalanceEstimator::kStepDb)] = 1.0;
+    ParameterSet parameters = PresetValues("karaoke");
+    parameters.values[kParamEnableCentre] = c.centreOn ? 1.0f : 0.0f;
+    const AutoDecision d = DecideAuto(e, ToleranceFor(parameters, 48000));
+    EXPECT_EQ(d.reason, c.reason) << c.db << " dB, share " << c.share << ", " << c.seconds << " s";
+    EXPECT_EQ(d.correctionDb, c.reason == AutoReason::kCorrected ? c.db : 0.0) << c.db;
+  }
 
   // The gains centre the lead and keep its power.
   for (const double db : {-3.0, 0.7, 2.5}) {
@@ -199,6 +247,58 @@ TEST(BalanceOption, ValuesAndTheDecisionOfAuto) {
     const double ratio = std::pow(10.0, db / 20.0);
     EXPECT_NEAR(20.0 * std::log10(g.right * ratio / g.left), 0.0, 1e-5) << db;
     EXPECT_NEAR(static_cast<double>(g.left) * g.right, 1.0, 1e-6) << db;
+  }
+}
+
+// The guard, on mixes of a lead 2.5 dB right of the centre: another
+// instrument on its side, just outside a preset's level tolerance (karaoke
+// and vocals take up to about 4-5 dB as centre), would be pulled inside it
+// by centring the lead, so auto leaves the song alone and says where that
+// sound is. The plain lead is still corrected, and so is one whose
+// neighbour is on the other side (the correction moves it away from the
+// centre), too weak to matter, or outside what the preset would take as
+// centre even after the correction (the effect's defaults: 1.4 dB).
+TEST(BalanceGuard, AutoLeavesALeadAloneWhenCentringItPullsAnotherSourceIn) {
+  struct Case {
+    const char* preset;
+    std::optional<double> neighbourDb;
+    double levelDb;
+    AutoReason reason;
+  };
+  const Case cases[] = {
+      {"karaoke", std::nullopt, 0.0, AutoReason::kCorrected},
+      {"karaoke", 5.5, -2.0, AutoReason::kWouldPull},
+      {"karaoke", -1.0, -2.0, AutoReason::kCorrected},
+      {"karaoke", 5.5, -30.0, AutoReason::kCorrected},
+      {"vocals", std::nullopt, 0.0, AutoReason::kCorrected},
+      {"vocals", 5.0, -2.0, AutoReason::kWouldPull},
+      {"default", std::nullopt, 0.0, AutoReason::kCorrected},
+      // Within the default's narrow tolerance nothing further off than the
+      // lead's own spread comes in with it.
+      {"default", 4.5, -2.0, AutoReason::kCorrected},
+  };
+  const int rate = 44100;
+  const std::int64_t frames = 10 * rate;
+  for (const Case& c : cases) {
+    const std::vector<float> mix =
+        c.neighbourDb ? MixWithNeighbour(rate, frames, 2.5, *c.neighbourDb, c.levelDb) : Mix(rate, frames, 2.5);
+    LeadBalanceEstimator estimator(rate);
+    estimator.Add(mix.data(), frames);
+    const BalanceEstimate estimate = estimator.Result();
+    const std::string what = std::string(c.preset) + ", neighbour at " +
+                             (c.neighbourDb ? std::to_string(*c.neighbourDb) : std::string("none"));
+    ASSERT_NEAR(estimate.rightOverLeftDb, 2.5, 0.3) << what;
+    const AutoDecision d = DecideAuto(estimate, ToleranceFor(PresetValues(c.preset), rate));
+    EXPECT_EQ(d.reason, c.reason) << what;
+    ASSERT_TRUE(d.effect.has_value()) << what;
+    EXPECT_GT(d.effect->lead, 0.0) << what;
+    if (c.reason == AutoReason::kWouldPull) {
+      EXPECT_EQ(d.correctionDb, 0.0) << what;
+      EXPECT_GT(d.effect->others, d.effect->lead) << what;
+      EXPECT_NEAR(d.effect->othersAtDb, *c.neighbourDb, 0.5) << what;
+    } else {
+      EXPECT_EQ(d.correctionDb, estimate.rightOverLeftDb) << what;
+    }
   }
 }
 
@@ -245,7 +345,7 @@ TEST(BalanceCorrection, OffIsTheEffectsOwnOutput) {
 TEST(BalanceCorrection, AutoCentresTheLeadAndKeepsTheOutputAligned) {
   ScratchDir dir;
   const int rate = 44100;
-  Audio mix = StereoMix(rate, 4.0, 2.0);
+  Audio mix = StereoMix(rate, 9.0, 2.0);
   clitest::WriteAudio(dir / "in.wav", mix, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
   const nlohmann::json automatic = Summary(RunCorvane(
       {"process", dir / "in.wav", "-o", dir / "auto.wav", "--preset", "default", "--json", "--quiet"}));
@@ -300,22 +400,83 @@ TEST(BalanceCorrection, AutoCentresTheLeadAndKeepsTheOutputAligned) {
   }
 }
 
+// Through the program, with the preset for files (karaoke): the song with a
+// piano-like neighbour is left as it is (the output is the effect's own),
+// and the fixture shows why: forcing the correction would take out that
+// instrument, which without it passes untouched.
+TEST(BalanceGuard, TheProgramLeavesTheNeighbourInPlace) {
+  ScratchDir dir;
+  const int rate = 44100;
+  const std::int64_t frames = 9 * rate;
+  Audio mix;
+  mix.sampleRate = rate;
+  mix.channels = 2;
+  mix.samples = MixWithNeighbour(rate, frames, 2.5, 5.5, -2.0);
+  clitest::WriteAudio(dir / "in.wav", mix, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+  const RunResult run = RunCorvane({"process", dir / "in.wav", "-o", dir / "auto.wav", "--json"});
+  const nlohmann::json summary = Summary(run);
+  EXPECT_EQ(summary["balance_decision"], "would-pull-others");
+  EXPECT_EQ(summary["balance_corrected_db"], 0.0);
+  EXPECT_NEAR(summary["balance_estimate_db"].get<double>(), 2.5, 0.3);
+  EXPECT_NE(run.err.find("(right), not corrected: other sound at +5."), std::string::npos) << run.err;
+  ASSERT_EQ(RunCorvane({"process", dir / "in.wav", "-o", dir / "off.wav", "--balance", "off", "--quiet"}).exitCode, 0);
+  EXPECT_EQ(clitest::ReadAudio(dir / "auto.wav").samples, clitest::ReadAudio(dir / "off.wav").samples);
+
+  // The neighbour alone, as the mix has it.
+  Audio neighbour = mix;
+  const std::vector<float> without = Mix(rate, frames, 2.5);
+  for (std::size_t i = 0; i < neighbour.samples.size(); ++i) neighbour.samples[i] -= without[i];
+  clitest::WriteAudio(dir / "neighbour.wav", neighbour, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+  for (const char* balance : {"2.5", "off"}) {
+    ASSERT_EQ(RunCorvane({"process", dir / "neighbour.wav", "-o", dir / (std::string("n-") + balance + ".wav"),
+                          "--balance", balance, "--quiet"})
+                  .exitCode,
+              0);
+  }
+  const std::int64_t from = rate / 2;
+  const std::int64_t to = frames - rate / 2;
+  const double in = clitest::Rms(neighbour, from, to);
+  const double kept = clitest::Db(in / clitest::Rms(clitest::ReadAudio(dir / "n-off.wav"), from, to));
+  const double pulled = clitest::Db(in / clitest::Rms(clitest::ReadAudio(dir / "n-2.5.wav"), from, to));
+  EXPECT_LT(kept, 3.0);
+  EXPECT_GT(pulled, kept + 6.0);
+}
+
+// An excerpt shorter than kAutoMinSeconds is not enough to place a lead
+// (a phrase of an instrument can outweigh it): auto measures it, says so
+// and corrects nothing; the whole file is corrected.
+TEST(BalanceCorrection, AShortExcerptIsNotCorrected) {
+  ScratchDir dir;
+  clitest::WriteAudio(dir / "in.wav", StereoMix(44100, 9.0, 2.0), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+  const RunResult excerpt = RunCorvane(
+      {"process", dir / "in.wav", "-o", dir / "excerpt.wav", "--start", "1", "--duration", "5", "--json"});
+  const nlohmann::json summary = Summary(excerpt);
+  EXPECT_EQ(summary["balance_decision"], "too-short");
+  EXPECT_EQ(summary["balance_corrected_db"], 0.0);
+  EXPECT_NE(excerpt.err.find("; lead not balanced: 5.0 s is too short to place it (8 s at least)"),
+            std::string::npos)
+      << excerpt.err;
+  const nlohmann::json whole = Summary(RunCorvane({"process", dir / "in.wav", "-o", dir / "whole.wav", "--json"}));
+  EXPECT_EQ(whole["balance_decision"], "corrected");
+  EXPECT_NEAR(whole["balance_corrected_db"].get<double>(), 2.0, 0.3);
+}
+
 // A 16-bit file corrected reaches the effect as float and is written back
 // as 16-bit of the same length; the result line says what was done.
 TEST(BalanceCorrection, SixteenBitFilesAndTheResultLine) {
   ScratchDir dir;
-  clitest::WriteAudio(dir / "in.wav", StereoMix(48000, 3.0, -2.5), SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+  clitest::WriteAudio(dir / "in.wav", StereoMix(48000, 9.0, -2.5), SF_FORMAT_WAV | SF_FORMAT_PCM_16);
   // Without refinement, which would take any file to float.
   const RunResult run = RunCorvane({"process", dir / "in.wav", "-o", dir / "out.wav", "--json", "--refine", "off"});
   const nlohmann::json summary = Summary(run);
   EXPECT_EQ(summary["sample_format"], "float32");
   EXPECT_NEAR(summary["balance_corrected_db"].get<double>(), -2.5, 0.3);
-  EXPECT_EQ(summary["frames"], 3 * 48000);
+  EXPECT_EQ(summary["frames"], 9 * 48000);
   EXPECT_NE(run.err.find("; lead -2."), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("(left), corrected"), std::string::npos) << run.err;
   const Audio out = clitest::ReadAudio(dir / "out.wav");
   EXPECT_EQ(out.format & SF_FORMAT_SUBMASK, SF_FORMAT_PCM_16);
-  EXPECT_EQ(out.Frames(), 3 * 48000);
+  EXPECT_EQ(out.Frames(), 9 * 48000);
 
   const RunResult off =
       RunCorvane({"process", dir / "in.wav", "-o", dir / "off.wav", "--balance", "off", "--json", "--refine", "off"});

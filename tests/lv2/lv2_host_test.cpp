@@ -206,6 +206,9 @@ void* RunUntilCancelled(void* instance) {
 // A host that shuts down cancels its audio thread wherever it is, often in
 // the middle of run(): the program goes on (and ends) normally.
 TEST(Lv2Plugin, AHostCancellingItsAudioThreadInRunEndsNormally) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers' runtimes do not follow a thread cancelled at any instruction";
+#endif
   ASSERT_NE(World::Get().plugin(), nullptr);
   EXPECT_EXIT(CancelAudioThreads(), ::testing::ExitedWithCode(0), "");
 }

@@ -42,6 +42,9 @@ RUNS = [
     ("karaoke", "karaoke", "remove", "auto", "off"),
     ("karaoke, refined", "karaoke", "remove", "auto", "on"),
     ("karaoke, balance off", "karaoke", "remove", "off", "off"),
+    # The correction by the lead's true position (from the song's record): what
+    # a perfect estimate would give, the reach of the correction itself.
+    ("karaoke, true balance", "karaoke", "remove", "true", "off"),
     ("karaoke-gentle", "karaoke-gentle", "remove", "auto", "off"),
     ("karaoke-gentle, refined", "karaoke-gentle", "remove", "auto", "on"),
     ("default", "default", "remove", "auto", "off"),
@@ -94,7 +97,11 @@ def score_set(name, folder, corvane, jobs):
         with score.Scorer(folder, corvane, work, jobs=jobs) as scorer:
             for label, preset, mode, balance, refine in RUNS:
                 values = score.preset_values(corvane, preset)
-                results = scorer.run(values, mode, balance, refine)
+                given = balance
+                if balance == "true":
+                    truth = {s: read_set(folder)[1][s]["lead"]["right_over_left_db"] for s in songs}
+                    given = {s: ("off" if db == 0 else repr(db)) for s, db in truth.items()}
+                results = scorer.run(values, mode, given, refine)
                 runs.append(dict(label=label, preset=preset, mode=mode, balance=balance, refine=refine,
                                  values=values, songs=results))
                 print(f"set {name}: {label} ({mode}): " + describe(results, mode), flush=True)
@@ -228,10 +235,16 @@ def balance_targets(figures, held, infos):
     songs = off_centre_songs(held, infos)
     out = []
     if songs:
-        gain = float(np.median([on[s]["attenuation"] - off[s]["attenuation"] for s in songs]))
-        met = "yes" if gain >= 3.0 else f"no, {3.0 - gain:.1f} dB short"
-        out.append(f"| `karaoke` | attenuation gained by the balance correction, median over the {len(songs)} "
-                   f"songs whose lead is 1-3 dB off the centre | ≥ 3 | {fmt(gain)} | {met} |" + " |" * len(held))
+        true, _ = balance_pairs(figures, held, "karaoke, true balance", "karaoke, balance off", "remove")
+        don, doff = balance_pairs(figures, held, "default", "default, balance off", "remove")
+        for label, a, b, note in (("karaoke", on, off, ""), ("default", don, doff, ""),
+                                  ("karaoke", true, off, " (by the lead's true position: the reach of the "
+                                                         "correction itself)")):
+            gain = float(np.median([a[s]["attenuation"] - b[s]["attenuation"] for s in songs]))
+            met = "yes" if gain >= 3.0 else f"no, {3.0 - gain:.1f} dB short"
+            out.append(f"| `{label}` | attenuation gained by the balance correction{note}, median over the "
+                       f"{len(songs)} songs whose lead is 1-3 dB off the centre | ≥ 3 | {fmt(gain)} | {met} |" +
+                       " |" * len(held))
     worst = []
     for label, twin, mode in (("karaoke", "karaoke, balance off", "remove"), ("vocals", "vocals, balance off", "isolate"),
                               ("default", "default, balance off", "remove")):
@@ -339,20 +352,28 @@ def balance_section(figures, held, infos):
     von, voff = balance_pairs(figures, held, "vocals", "vocals, balance off", "isolate")
     out = [f"## The balance correction (sets {' and '.join(held)})\n",
            "Every song, `karaoke` and `vocals` with the correction (`--balance auto`, the default) and without "
-           "(`--balance off`): where the lead really is, what corvane measured, what it corrected, and what "
-           "changed (auto minus off).\n",
-           "| song | lead (dB, right over left) | measured | corrected | attenuation off → auto | SDR change | "
-           "Isolate SDR change |", "|---|---|---|---|---|---|---|"]
+           "(`--balance off`): where the lead really is, what corvane measured, what `karaoke` decided and "
+           "corrected (`vocals` measures the same and decides with its own tolerance), what changed (auto minus "
+           "off), and the attenuation a correction by the lead's true position gives.\n",
+           "| song | lead (dB, right over left) | measured | decision | corrected | attenuation off → auto (true) | "
+           "SDR change | Isolate SDR change |", "|---|---|---|---|---|---|---|---|"]
+    true = pooled(figures, held, "karaoke, true balance", "remove")
     for s in held:
         for song, info in infos[s].items():
             key = f"{s}/{song}"
             r = on[key]
             measured = r.get("balance_estimate_db")
             out.append(f"| {key} | {info['lead']['right_over_left_db']:+.2f} | "
-                       f"{'–' if measured is None else f'{measured:+.2f}'} | {r['balance_corrected_db']:+.2f} | "
-                       f"{fmt(off[key]['attenuation'])} → {fmt(r['attenuation'])} | "
+                       f"{'–' if measured is None else f'{measured:+.2f}'} | {r.get('balance_decision', '–')} | "
+                       f"{r['balance_corrected_db']:+.2f} | "
+                       f"{fmt(off[key]['attenuation'])} → {fmt(r['attenuation'])} ({fmt(true[key]['attenuation'])}) | "
                        f"{r['sdr'] - off[key]['sdr']:+.2f} | {von[key]['sdr'] - voff[key]['sdr']:+.2f} |")
     out.append("")
+    out.append("The decisions: `corrected`; `centred` (within 0.5 dB); `unclear` (less than 35 % of the in-phase "
+               "energy within 1 dB of the peak: the peak may be an instrument's); `too-far` (beyond 4 dB: an "
+               "instrument); `too-short` (less than 8 s measured); `would-pull-others` (centring the lead would "
+               "bring another source on its side inside the preset's level tolerance, so the effect would take "
+               "it with the lead).\n")
     return out
 
 
@@ -386,9 +407,16 @@ def limits(figures, held, infos):
                    f"{med(v, wet, 'sdr'):.1f} dB.")
     far = group(lambda i: abs(i["lead"]["right_over_left_db"]) >= 1.0)
     if far:
-        out.append(f"- **A lead off the centre** (1-3 dB, {len(far)} songs): without the balance correction its "
-                   "two channels differ by more than the level tolerance allows in many bins; with it, the lead is "
-                   f"centred again as far as the estimate is right: attenuation {med(k, far, 'attenuation'):.1f} dB.")
+        t = pooled(figures, held, "karaoke, true balance", "remove")
+        off = pooled(figures, held, "karaoke, balance off", "remove")
+        out.append(f"- **A lead off the centre** (1-3 dB, {len(far)} songs): attenuation "
+                   f"{med(k, far, 'attenuation'):.1f} dB with the correction, {med(off, far, 'attenuation'):.1f} "
+                   f"without, {med(t, far, 'attenuation'):.1f} corrected by the lead's true position. `karaoke` takes "
+                   "level differences up to about 5 dB as centre, so it already takes most of such a lead; what "
+                   "stays is the louder channel's excess (2.6 % of the lead's energy at 2 dB off the centre), "
+                   "which the correction removes, but the lead's reverb tail, doubles and backing voices, which "
+                   "are not in the centre either way, set the attenuation. The effect's defaults (1.4 dB of "
+                   "tolerance) gain far more from it.")
     narrow = group(lambda i: i["conditions"]["width"] == "narrow")
     if narrow:
         out.append(f"- **A narrow mix** ({len(narrow)} songs): instruments near the centre go with the voice "

@@ -156,7 +156,8 @@ class _Worker:
         with tempfile.TemporaryDirectory(prefix="out-", dir=self.workdir) as out_dir:
             for name in self.names:
                 output = os.path.join(out_dir, name + ".wav")
-                args = corvane_args(self.corvane, values, mode, balance, self.start, self.duration, refine)
+                chosen = balance[name] if isinstance(balance, dict) else balance
+                args = corvane_args(self.corvane, values, mode, chosen, self.start, self.duration, refine)
                 args += ["-o", output, os.path.join(self.collection, name, "mix.wav")]
                 done = subprocess.run(args, check=True, capture_output=True, text=True)
                 summary = json.loads(done.stdout.splitlines()[-1])
@@ -164,8 +165,10 @@ class _Worker:
                 os.remove(output)
                 result = self.song(name).measure(estimate, mode, self.check_alignment)
                 result["balance_corrected_db"] = summary.get("balance_corrected_db", 0.0)
-                if summary.get("balance_estimate_db") is not None:
-                    result["balance_estimate_db"] = summary["balance_estimate_db"]
+                # What auto measured and why it decided as it did (numbers and the note).
+                for key, value in summary.items():
+                    if key.startswith("balance_") and key != "balance_corrected_db" and value is not None:
+                        result[key] = value
                 results[name] = result
         return results
 
@@ -209,7 +212,8 @@ class Scorer:
             self.workers.append((process, parent))
 
     def run(self, values, mode, balance="auto", refine="off"):
-        """Per-song figures for one set of values in one mode, refined or not."""
+        """Per-song figures for one set of values in one mode, refined or not; `balance` is corvane's
+        --balance for every song, or a dict of it by song name."""
         for _, connection in self.workers:
             connection.send((values, mode, balance, refine))
         results = {}
@@ -241,7 +245,8 @@ def summary(results, key):
 
 
 def medians(results):
-    keys = sorted({k for r in results.values() for k in r if k not in ("lag",)})
+    keys = sorted({k for r in results.values() for k, v in r.items()
+                   if k != "lag" and isinstance(v, (int, float)) and not isinstance(v, bool)})
     return {k: float(np.median([r[k] for r in results.values() if k in r])) for k in keys}
 
 
