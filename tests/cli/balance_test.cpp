@@ -427,9 +427,11 @@ TEST(BalanceGuard, TheProgramLeavesTheNeighbourInPlace) {
   const std::vector<float> without = Mix(rate, frames, 2.5);
   for (std::size_t i = 0; i < neighbour.samples.size(); ++i) neighbour.samples[i] -= without[i];
   clitest::WriteAudio(dir / "neighbour.wav", neighbour, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+  // The effect's own output (--refine off): what the correction does to the
+  // instrument in the effect itself.
   for (const char* balance : {"2.5", "off"}) {
     ASSERT_EQ(RunCorvane({"process", dir / "neighbour.wav", "-o", dir / (std::string("n-") + balance + ".wav"),
-                          "--balance", balance, "--quiet"})
+                          "--balance", balance, "--quiet", "--refine", "off"})
                   .exitCode,
               0);
   }
