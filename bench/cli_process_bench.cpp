@@ -2,10 +2,13 @@
 // file through `corvane process`, as real-time factors, reading, processing
 // and writing included: seconds of audio per second of the program's CPU
 // time (counter realtime_cpu) and per second of wall time (realtime, the
-// benchmark's own time; the one that counts for -j 2). And a library run
-// again: 10 000 files listed with --from-list, all done already or all
-// missing, where planning and the completeness checks are the work (files
-// per second).
+// benchmark's own time; the one that counts for -j 2), with the program's
+// peak resident memory (max_rss_mb). The refinement stage is timed beside
+// the same runs without it, and its memory on a 10-minute file beside the
+// 60 s one: it streams, so the two are the same. And a library run again:
+// 10 000 files listed with --from-list, all done already or all missing,
+// where planning and the completeness checks are the work (files per
+// second).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sndfile.h>
@@ -15,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -31,6 +35,7 @@ namespace {
 
 constexpr int kRate = 44100;
 constexpr int kSeconds = 60;
+constexpr int kLongSeconds = 600;
 
 // A folder with the 60 s test files, made once per run of the benchmarks.
 class BenchFiles {
@@ -49,11 +54,19 @@ class BenchFiles {
   std::string Pcm16() const { return dir_ + "/song16.wav"; }
   std::string Float() const { return dir_ + "/songf.wav"; }
   std::string Output() const { return dir_ + "/out.wav"; }
+  // Ten minutes of 16-bit audio, written when first asked for.
+  const std::string& Long() const {
+    if (long_.empty()) {
+      long_ = dir_ + "/long16.wav";
+      Write(long_, SF_FORMAT_WAV | SF_FORMAT_PCM_16, kLongSeconds);
+    }
+    return long_;
+  }
 
  private:
   // A mix like a song's: a harmonic line in the centre, noise-like parts
   // panned to the sides.
-  static void Write(const std::string& path, int format) {
+  static void Write(const std::string& path, int format, int seconds = kSeconds) {
     SF_INFO info = {};
     info.samplerate = kRate;
     info.channels = 2;
@@ -62,7 +75,7 @@ class BenchFiles {
     if (file == nullptr) std::abort();
     std::minstd_rand random(1);
     std::vector<float> chunk(2 * kRate);
-    for (int second = 0; second < kSeconds; ++second) {
+    for (int second = 0; second < seconds; ++second) {
       for (int i = 0; i < kRate; ++i) {
         const double t = second + static_cast<double>(i) / kRate;
         double voice = 0.0;
@@ -78,6 +91,7 @@ class BenchFiles {
   }
 
   std::string dir_;
+  mutable std::string long_;
 };
 
 const BenchFiles& Files() {
@@ -137,7 +151,8 @@ class ListedLibrary {
 
 struct RunTimes {
   double wall = 0.0;
-  double cpu = 0.0;  // user and system time of the program
+  double cpu = 0.0;        // user and system time of the program
+  double maxRssMb = 0.0;   // its peak resident memory
 };
 
 // Runs corvane with these arguments and returns its wall and CPU time in
@@ -163,23 +178,33 @@ RunTimes RunSeconds(std::vector<std::string> args, int exitCode = 0, bool silent
   times.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_usec); };
   times.cpu = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+  times.maxRssMb = static_cast<double>(usage.ru_maxrss) / 1024.0;
   return times;
 }
 
-void ProcessWholeFile(benchmark::State& state, bool pcm16, std::vector<std::string> options) {
-  const BenchFiles& files = Files();
-  std::vector<std::string> args = {"process", pcm16 ? files.Pcm16() : files.Float(), "-o", files.Output(),
-                                   "--force", "--quiet"};
+void ProcessFile(benchmark::State& state, const std::string& input, int seconds, std::vector<std::string> options) {
+  std::vector<std::string> args = {"process", input, "-o", Files().Output(), "--force", "--quiet"};
   args.insert(args.end(), options.begin(), options.end());
   double cpu = 0.0;
+  double rss = 0.0;
   for (auto _ : state) {
     const RunTimes times = RunSeconds(args);
     state.SetIterationTime(times.wall);
     cpu += times.cpu;
+    rss = std::max(rss, times.maxRssMb);
   }
-  const double audio = static_cast<double>(kSeconds) * static_cast<double>(state.iterations());
+  const double audio = static_cast<double>(seconds) * static_cast<double>(state.iterations());
   state.counters["realtime"] = benchmark::Counter(audio, benchmark::Counter::kIsRate);
   state.counters["realtime_cpu"] = audio / cpu;
+  state.counters["max_rss_mb"] = rss;
+}
+
+void ProcessWholeFile(benchmark::State& state, bool pcm16, std::vector<std::string> options) {
+  ProcessFile(state, pcm16 ? Files().Pcm16() : Files().Float(), kSeconds, std::move(options));
+}
+
+void ProcessLongFile(benchmark::State& state, std::vector<std::string> options) {
+  ProcessFile(state, Files().Long(), kLongSeconds, std::move(options));
 }
 
 // A library of kListedFiles files run again: all outputs complete (each
@@ -228,17 +253,50 @@ BENCHMARK_CAPTURE(ProcessWholeFile, wavfloat_60s_remove_lifter, false,
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
-// As a user runs it: the built-in karaoke preset and the balance correction's
-// first pass, against the same preset without the first pass.
-BENCHMARK_CAPTURE(ProcessWholeFile, wavfloat_60s_karaoke_balance_auto, false, std::vector<std::string>{})
+// The built-in karaoke preset with the balance correction's first pass,
+// against the same preset without the first pass (no refinement).
+BENCHMARK_CAPTURE(ProcessWholeFile, wavfloat_60s_karaoke_balance_auto, false,
+                  std::vector<std::string>{"--refine", "off"})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 BENCHMARK_CAPTURE(ProcessWholeFile, wavfloat_60s_karaoke_balance_off, false,
-                  std::vector<std::string>{"--balance", "off"})
+                  std::vector<std::string>{"--balance", "off", "--refine", "off"})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+// The refinement stage, on one core: each built-in preset of a mode as a
+// user runs it (refined, the default), beside the same without refinement.
+// A refined output takes the effect in both modes when its recipe reads
+// both estimates, and the stage's transforms.
+BENCHMARK_CAPTURE(ProcessWholeFile, wavfloat_60s_karaoke_refine_on, false, std::vector<std::string>{"--refine", "on"})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK_CAPTURE(ProcessWholeFile, wavfloat_60s_karaoke_refine_off, false, std::vector<std::string>{"--refine", "off"})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK_CAPTURE(ProcessWholeFile, wavfloat_60s_vocals_refine_on, false,
+                  std::vector<std::string>{"--mode", "isolate", "--refine", "on"})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK_CAPTURE(ProcessWholeFile, wavfloat_60s_vocals_refine_off, false,
+                  std::vector<std::string>{"--mode", "isolate", "--refine", "off"})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+// Memory does not grow with the length: a 10-minute 16-bit file, refined and
+// not (max_rss_mb against the 60 s runs above).
+BENCHMARK_CAPTURE(ProcessLongFile, wav16_600s_karaoke_refine_on, std::vector<std::string>{"--refine", "on"})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(ProcessLongFile, wav16_600s_karaoke_refine_off, std::vector<std::string>{"--refine", "off"})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 BENCHMARK_CAPTURE(ProcessWholeFile, wav16_60s_isolate_lifter, true,
                   std::vector<std::string>{"--mode", "isolate", "--lifter", "on", "--preset", "default", "--balance", "off"})
     ->UseManualTime()

@@ -1,9 +1,10 @@
-// Runs a whole stream through an effect session so that the output lines up
-// with the input and is exactly as long. The effect delays its output by a
-// fixed latency; the stream hands over fixed-size buffers, drops that many
-// frames from the start of the output and feeds as many frames of silence
-// after the end of the input. Memory is two buffers, whatever the length.
-// The thread that owns the session.
+// Runs a whole stream through a stage (an effect session, or the effect and
+// the refinement stage) so that the output lines up with the input and is
+// exactly as long. The stage delays its output by a fixed latency; the
+// stream hands over fixed-size buffers, drops that many frames from the
+// start of the output and feeds as many frames of silence after the end of
+// the input. Memory is one buffer, whatever the length. The thread that owns
+// the stage.
 #pragma once
 
 #include <algorithm>
@@ -11,7 +12,7 @@
 #include <vector>
 
 #include "cli_error.h"
-#include "effect_session.h"
+#include "stream_stage.h"
 
 namespace corvane::cli {
 
@@ -21,7 +22,7 @@ namespace corvane::cli {
 // false to stop (Ctrl-C), which throws Interrupted. Failures of the three
 // callbacks propagate. Returns the number of input (= output) frames.
 template <typename Sample, typename Read, typename Write, typename Tick>
-std::int64_t RunAligned(EffectSession& session, Read&& read, Write&& write, Tick&& tick) {
+std::int64_t RunAligned(StreamStage& session, Read&& read, Write&& write, Tick&& tick) {
   const std::int64_t bufferFrames = session.Plan().bufferFrames;
   const std::int64_t latency = session.Plan().latency;
   std::vector<Sample> buffer(static_cast<std::size_t>(2 * bufferFrames));

@@ -239,6 +239,7 @@ std::string ResultLine(const FileResult& r) {
     line += "; preset " + r.preset;
     if (r.presetIsDefault) line += r.isolate ? " (the default for Isolate)" : " (the default for Remove)";
   }
+  if (r.refined) line += "; refined";
   if (r.balance) line += "; " + BalanceText(*r.balance);
   if (!r.map.empty()) line += "; map " + r.map;
   return line;
@@ -275,6 +276,7 @@ std::string SummaryJson(const FileResult& r) {
     PutPath(json, "preset", r.preset);  // a built-in name or a file
     json["preset_is_default"] = r.presetIsDefault;
   }
+  json["refine"] = r.refined;
   if (r.balance) {
     const BalanceOutcome& b = *r.balance;
     json["balance"] = BalanceModeName(b.mode);

@@ -21,6 +21,7 @@
 #include "parameter_set.h"
 #include "presets.h"
 #include "progress.h"
+#include "refine_recipe.h"
 #include "safe_output.h"
 #include "separation_map.h"
 #include "standard_output.h"
@@ -32,6 +33,7 @@ namespace {
 // The parameter options of one subcommand and the text they received.
 struct ParameterOptions {
   std::string preset;
+  std::string refine;  // --refine, where the subcommand has it
   std::vector<std::string> raw;
   std::map<const UnitOption*, std::string> text;
   std::map<const UnitOption*, CLI::Option*> options;
@@ -56,7 +58,7 @@ std::string UnitHelp(const UnitOption& o) {
   return help;
 }
 
-void AddParameterOptions(CLI::App* app, ParameterOptions& values, bool withMode) {
+void AddParameterOptions(CLI::App* app, ParameterOptions& values, bool withMode, bool withRefine = false) {
   for (const UnitOption& o : UnitOptions()) {
     if (o.index == kParamMode && !withMode) continue;
     values.options[&o] = app->add_option(std::string("--") + o.flag, values.text[&o], UnitHelp(o))
@@ -70,6 +72,14 @@ void AddParameterOptions(CLI::App* app, ParameterOptions& values, bool withMode)
       ->group("Effect parameters")
       ->type_name("Name=value")
       ->allow_extra_args(false);
+  if (withRefine) {
+    app->add_option("--refine", values.refine,
+                    "put the effect's output through the refinement stage, a soft mask per time and frequency "
+                    "computed from the effect's Remove and Isolate outputs and re-applied to the input (on by "
+                    "default for files; off gives the effect's output as it is; a preset may carry it)")
+        ->group("Effect parameters")
+        ->type_name("on|off");
+  }
   app->add_option("--preset", values.preset,
                   "start from a built-in preset (`corvane preset list`) or the values of a preset file (JSON); "
                   "without it `process` starts from karaoke (Remove) or vocals (Isolate), the others from the "
@@ -82,6 +92,12 @@ DriveMode ParseDrive(const std::string& text) {
   const auto mode = ParseDriveMode(text);
   if (!mode) throw UsageError("--drive " + text + " is not a drive mode: use direct or reblocking.");
   return *mode;
+}
+
+bool ParseRefine(const std::string& text) {
+  if (text == "on") return true;
+  if (text == "off") return false;
+  throw UsageError("--refine " + text + " is not a setting: use on or off.");
 }
 
 double ParseTimeOption(const char* flag, const std::string& text) {
@@ -240,7 +256,7 @@ int Run(int argc, char** argv, const std::function<void(const CLI::App&)>* visit
                       "left (positive: right of the centre, -12 to 12); an input that cannot be read twice "
                       "(standard input, a pipe) is not measured: auto is off there")
       ->type_name("auto|off|DB");
-  AddParameterOptions(process, processParams, true);
+  AddParameterOptions(process, processParams, true, true);
 
   // info
   std::vector<std::string> infoFiles;
@@ -268,7 +284,7 @@ int Run(int argc, char** argv, const std::function<void(const CLI::App&)>* visit
                        ->type_name("FILE"),
                    "preset save", "the preset file to write"});
   presetSave->add_flag("--force", presetForce, "replace an existing file");
-  AddParameterOptions(presetSave, presetParams, true);
+  AddParameterOptions(presetSave, presetParams, true, true);
 
   // demo
   std::string demoDir = "corvane-demo";
@@ -356,7 +372,8 @@ int Run(int argc, char** argv, const std::function<void(const CLI::App&)>* visit
                          " always loads instead of a file of that name: name the file ./" + presetPath + " or " +
                          presetPath + ".json.");
       }
-      const ParameterSet set = ResolveParameters(presetParams.Request());
+      ParameterSet set = ResolveParameters(presetParams.Request());
+      if (!presetParams.refine.empty()) set.refine = ParseRefine(presetParams.refine);
       try {
         SavePreset(presetPath, set, presetForce);
       } catch (const FileError& e) {
@@ -387,6 +404,12 @@ int Run(int argc, char** argv, const std::function<void(const CLI::App&)>* visit
     }
     options.preset = request.presetPath;
     options.parameters = ResolveParameters(request);
+    // Refinement: the option, else the preset's setting, else the default
+    // for files. The other mode's estimate comes from that mode's built-in
+    // preset.
+    options.refine = !processParams.refine.empty() ? ParseRefine(processParams.refine)
+                                                   : options.parameters.refine.value_or(kRefineFilesByDefault);
+    options.companion = ResolvePreset(DefaultPresetFor(!options.parameters.Isolate()), ParameterSet::Defaults());
     options.drive = ParseDrive(drive);
     options.force = force;
     options.skipExisting = skipExisting;

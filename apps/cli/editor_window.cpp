@@ -100,7 +100,10 @@ int RunEditorWindow(const EditorWindowRequest& request) {
     // The editor goes before the window it lives in.
     session.CloseEditor();
   }
-  const ParameterSet closed = session.Values();
+  ParameterSet closed = session.Values();
+  // The editor shows the effect's values; the file's refinement setting
+  // goes back as it came.
+  closed.refine = request.parameters.refine;
   const bool changed = session.Dirty() && closed.values != opened.values;
   if (request.presetPath.empty()) {
     std::printf("%s\n", ProcessOptionsText(closed).c_str());

@@ -31,7 +31,7 @@ const ParameterInfo* ApplyParameters(CorvaneEffect effect, const ParameterSet& p
 
 EffectSession::EffectSession(const std::string& what, std::int64_t sampleRate, SampleFormat format,
                              const ParameterSet& parameters, DriveMode mode)
-    : what_(what), format_(format), plan_(PlanLatency(sampleRate, mode)) {
+    : what_(what), format_(format), plan_(PlanLatency(sampleRate, mode)), prime_(2 * FrameHop(sampleRate)) {
   effect_ = DelphiCreateEffect();
   if (effect_ == nullptr) throw FileError(what_ + ": the effect library could not create an effect.");
 
@@ -69,13 +69,13 @@ EffectSession::~EffectSession() {
   DelphiFreeEffect(effect_);
 }
 
-void EffectSession::Transform(void* interleaved) { Transform(interleaved, plan_.bufferFrames); }
-
 void EffectSession::Transform(void* interleaved, std::int32_t frames) {
   if (DelphiTransformInPlace(effect_, interleaved, frames) != 0) {
     throw FileError(what_ + ": the effect refused a buffer.");
   }
 }
+
+std::int32_t EffectSession::PrimeFrames() const { return prime_; }
 
 void EffectSession::Restart() {
   if (DelphiStopTransform(effect_) != 0 || DelphiStartTransform(effect_) != 0) {

@@ -12,6 +12,7 @@
 #include "corvane/CorvaneX20.h"
 #include "latency.h"
 #include "parameter_set.h"
+#include "stream_stage.h"
 
 namespace corvane::cli {
 
@@ -31,7 +32,7 @@ const ParameterInfo* ApplyParameters(CorvaneEffect effect, const ParameterSet& p
 // The two sample formats the effect accepts.
 enum class SampleFormat { kPcm16, kFloat32 };
 
-class EffectSession {
+class EffectSession : public StreamStage {
  public:
   // Creates one effect for interleaved stereo buffers of `format` at
   // `sampleRate`, sets `parameters`, and starts the transform. Throws
@@ -39,28 +40,34 @@ class EffectSession {
   EffectSession(const std::string& what, std::int64_t sampleRate, SampleFormat format,
                 const ParameterSet& parameters, DriveMode mode);
   // Stops the transform and frees the effect.
-  ~EffectSession();
+  ~EffectSession() override;
   EffectSession(const EffectSession&) = delete;
   EffectSession& operator=(const EffectSession&) = delete;
 
-  const LatencyPlan& Plan() const { return plan_; }
+  const LatencyPlan& Plan() const override { return plan_; }
   SampleFormat Format() const { return format_; }
 
-  // Processes one buffer of exactly Plan().bufferFrames interleaved stereo
-  // frames in place. Throws FileError if the effect refuses it.
-  void Transform(void* interleaved);
-  // The same for a buffer of `frames` frames (a stream split across several
-  // sessions primes each one with the input before its piece).
-  void Transform(void* interleaved, std::int32_t frames);
+  // Processes one buffer of interleaved stereo frames in place (of
+  // Plan().bufferFrames frames, or the priming of a piece of a split
+  // stream). Throws FileError if the effect refuses it.
+  using StreamStage::Transform;
+  void Transform(void* interleaved, std::int32_t frames) override;
   // Stops and starts the transform: the next buffer begins a new stream,
   // from silence, and chooses the drive mode again.
-  void Restart();
+  void Restart() override;
+  // Two hops: longer than a block (so that the first buffer selects the
+  // direct mode) and than a frame, a whole number of hops, cut into two
+  // frames. In the direct mode each buffer is one block of the engine, cut
+  // into whole frames from its start, and the effect's state where a buffer
+  // begins depends only on the last frame's worth of input before it.
+  std::int32_t PrimeFrames() const override;
 
  private:
   std::string what_;
   CorvaneEffect effect_ = nullptr;
   SampleFormat format_;
   LatencyPlan plan_;
+  std::int32_t prime_;
 };
 
 }  // namespace corvane::cli

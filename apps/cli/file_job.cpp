@@ -16,6 +16,8 @@
 #include "effect_session.h"
 #include "interrupt.h"
 #include "output_format.h"
+#include "refine_recipe.h"
+#include "refined_session.h"
 #include "safe_output.h"
 #include "split_stream.h"
 #include "time_text.h"
@@ -25,9 +27,11 @@ namespace {
 
 // With threads > 1 (and the direct mode) the stream is split across that
 // many sessions made by `more`. With a balance correction (float only) the
-// input is scaled by `gains` before the effect and its output back after.
+// input is scaled by `gains` before the stage and its output back after
+// (the refinement stage's masks compare each channel's powers with the same
+// channel's, which the scaling leaves alone).
 template <typename Sample>
-std::int64_t Stream(EffectSession& session, AudioInput& in, AudioOutput& out, std::int64_t limit,
+std::int64_t Stream(StreamStage& session, AudioInput& in, AudioOutput& out, std::int64_t limit,
                     std::int64_t expected, Progress& progress, int slot, int threads, const SessionFactory& more,
                     const std::optional<BalanceGains>& gains) {
   std::int64_t remaining = limit;  // -1: to the end of the file
@@ -68,7 +72,7 @@ std::int64_t Stream(EffectSession& session, AudioInput& in, AudioOutput& out, st
     return !InterruptRequested();
   };
   if (threads > 1 && session.Plan().mode == DriveMode::kDirect) {
-    return RunAlignedSplit<Sample>(session, in.SampleRate(), expected, threads, more, read, write, tick);
+    return RunAlignedSplit<Sample>(session, expected, threads, more, read, write, tick);
   }
   return RunAligned<Sample>(session, read, write, tick);
 }
@@ -202,26 +206,30 @@ FileResult ProcessFile(const FileJob& job, const ProcessOptions& options, Progre
       result.balance = DecideBalance(*options.balance, options.parameters, job.input, start, limit);
       if (result.balance->Corrected()) gains = CentringGains(result.balance->correctedDb);
     }
-    // A corrected stream is scaled, so it reaches the effect as float.
-    result.pcm16 = in.IsPcm16() && !gains;
-    EffectSession session(job.input, in.SampleRate(),
-                          result.pcm16 ? SampleFormat::kPcm16 : SampleFormat::kFloat32,
-                          options.parameters, options.drive);
-    result.latency = session.Plan().latency;
+    // A corrected stream is scaled, and the refinement stage works on
+    // float spectra, so either reaches the effect as float.
+    result.pcm16 = in.IsPcm16() && !gains && !options.refine;
+    result.refined = options.refine;
+    const SessionFactory make = [&]() -> std::unique_ptr<StreamStage> {
+      if (options.refine) {
+        return std::make_unique<RefinedSession>(job.input, in.SampleRate(), options.parameters, options.companion,
+                                                options.drive, RefineRecipeFor(options.parameters.Isolate()));
+      }
+      return std::make_unique<EffectSession>(job.input, in.SampleRate(),
+                                             result.pcm16 ? SampleFormat::kPcm16 : SampleFormat::kFloat32,
+                                             options.parameters, options.drive);
+    };
+    const std::unique_ptr<StreamStage> session = make();
+    result.latency = session->Plan().latency;
     AudioOutput out(job.output, *format, in.SampleRate(), options.force);
     in.Skip(start);
 
     progress.Begin(slot, std::filesystem::path(job.input).filename().string(), expected);
     begun = true;
-    const SessionFactory more = [&] {
-      return std::make_unique<EffectSession>(job.input, in.SampleRate(),
-                                             result.pcm16 ? SampleFormat::kPcm16 : SampleFormat::kFloat32,
-                                             options.parameters, options.drive);
-    };
     result.frames = result.pcm16
-                        ? Stream<std::int16_t>(session, in, out, limit, expected, progress, slot, options.threads, more,
-                                               gains)
-                        : Stream<float>(session, in, out, limit, expected, progress, slot, options.threads, more,
+                        ? Stream<std::int16_t>(*session, in, out, limit, expected, progress, slot, options.threads,
+                                               make, gains)
+                        : Stream<float>(*session, in, out, limit, expected, progress, slot, options.threads, make,
                                         gains);
     if (InterruptRequested()) throw Interrupted();
     if (result.frames == 0) {
@@ -235,9 +243,9 @@ FileResult ProcessFile(const FileJob& job, const ProcessOptions& options, Progre
     if (mapOut) {
       namespace fs = std::filesystem;
       const bool isolate = options.parameters.Isolate();
-      MapJob map{job.input, start, result.frames, job.output, isolate, options.mapSize,
+      MapJob map{job.input, start, result.frames, job.output, isolate, options.refine, options.mapSize,
                  fs::path(job.input).filename().string() + " -> " + fs::path(job.output).filename().string() +
-                     (isolate ? " (Isolate)" : " (Remove)")};
+                     (isolate ? " (Isolate" : " (Remove") + (options.refine ? ", refined)" : ")")};
       try {
         WriteSeparationMap(map, *mapOut);
       } catch (const FileError& e) {

@@ -8,8 +8,9 @@
 // complete (a stereo audio file as long as the input or excerpt, at its
 // rate) is left alone and reported as skipped; an incomplete one is
 // replaced only with --force. A job with a map also writes the separation
-// map of its output (separation_map.h). Any thread (each call makes its
-// own effect).
+// map of its output (separation_map.h). With refinement the effect's
+// outputs go through the refinement stage (refined_session.h) before they
+// are written. Any thread (each call makes its own effect).
 #pragma once
 
 #include <cstdint>
@@ -44,6 +45,10 @@ struct ProcessOptions {
   // file's path), or empty; whether it was chosen because none was given.
   std::string preset;
   bool presetIsDefault = false;
+  // The refinement stage after the effect; `companion` holds the values of
+  // the effect in the other mode, for a recipe that reads both estimates.
+  bool refine = false;
+  ParameterSet companion = ParameterSet::Defaults();
 };
 
 struct FileJob {
@@ -78,6 +83,7 @@ struct FileResult {
   std::string preset;           // as in ProcessOptions
   bool presetIsDefault = false;
   bool isolate = false;         // the mode the file was processed in
+  bool refined = false;         // the output went through the refinement stage
 };
 
 FileResult ProcessFile(const FileJob& job, const ProcessOptions& options, Progress& progress,

@@ -158,9 +158,10 @@ void DrawSeparationMap(const MapCells& cells, const MapLayout& layout, const Map
   SetFont(canvas, f + f / 4, true);
   Text(canvas, plot.left, f / 3, text.title);
   SetFont(canvas, f, false);
+  const std::string who = text.refined ? "the refinement's mask" : "the effect";
   Text(canvas, plot.left, f / 3 + f + f / 2 + f / 4,
-       text.isolate ? "colour: the share of each time-frequency cell that the effect kept; darker: quieter in the input"
-                    : "colour: the share of each time-frequency cell that the effect removed; darker: quieter in the input");
+       "colour: the share of each time-frequency cell that " + who + (text.isolate ? " kept" : " removed") +
+           "; darker: quieter in the input");
 
   // Frequency axis.
   static constexpr double kTicks[] = {50, 100, 200, 500, 1000, 2000, 5000, 10000, 20000, 50000, 100000};

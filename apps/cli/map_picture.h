@@ -47,6 +47,7 @@ struct MapCells {
 struct MapText {
   std::string title;   // the first line: the files
   bool isolate = false;  // the colour is the share kept (else removed)
+  bool refined = false;  // of the refined output: what its mask did
 };
 
 // The colour of a share in 0..1 at full level: blue (0) through grey to

@@ -1,5 +1,6 @@
-// The sixteen raw parameter values the command line hands to the effect,
-// and the options that set them in the units people think in (dB, Hz,
+// The sixteen raw parameter values the command line hands to the effect
+// (with the one setting of the command line's own a preset may carry), and
+// the options that set them in the units people think in (dB, Hz,
 // degrees, octaves, on/off; the knobs without a unit at their position
 // from 0 to 1), the same values the plug-in's controls and the editor's
 // description show. Every conversion goes through the one parameter table
@@ -8,6 +9,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -19,6 +21,9 @@ namespace corvane::cli {
 
 struct ParameterSet {
   std::array<float, kParameterCount> values{};
+  // Whether files go through the refinement stage, when the preset says
+  // (its "Refine" field); otherwise `corvane process` decides.
+  std::optional<bool> refine;
 
   static ParameterSet Defaults();
   bool Isolate() const { return SwitchOn(values[kParamMode]); }

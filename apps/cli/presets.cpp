@@ -21,6 +21,8 @@ namespace {
 // A preset is a few hundred bytes; anything far larger is not one.
 constexpr std::size_t kMaxPresetBytes = 1 << 20;
 
+constexpr const char* kRefineField = "Refine";
+
 [[noreturn]] void Refuse(const std::string& path, const std::string& problem) {
   throw UsageError(path + " is not a usable preset: " + problem + ".");
 }
@@ -77,6 +79,11 @@ ParameterSet ParsePreset(std::string_view text, const std::string& path, const P
 
   ParameterSet set = base;
   for (const auto& [name, value] : json.items()) {
+    if (name == kRefineField) {
+      if (!value.is_boolean()) Refuse(path, "the value of Refine is not true or false");
+      set.refine = value.get<bool>();
+      continue;
+    }
     const ParameterInfo* p = FindParameter(name);
     if (p == nullptr) Refuse(path, "\"" + name + "\" is not a parameter name");
     if (!value.is_number()) Refuse(path, "the value of " + name + " is not a number");
@@ -91,6 +98,11 @@ bool IsPresetName(std::string_view text) { return FindNamedPreset(text) != nullp
 
 const char* DefaultPresetFor(bool isolate) { return isolate ? "vocals" : "karaoke"; }
 
+std::optional<bool> RefineOfNamedPreset(std::string_view name) {
+  if (name == "default") return false;
+  return std::nullopt;
+}
+
 std::string PresetNamesText() {
   std::string text;
   for (std::size_t i = 0; i < kNamedPresets.size(); ++i) {
@@ -104,6 +116,7 @@ ParameterSet ResolvePreset(const std::string& nameOrPath, const ParameterSet& ba
   if (const NamedPreset* named = FindNamedPreset(nameOrPath)) {
     ParameterSet set = base;
     set.values = named->values;
+    set.refine = RefineOfNamedPreset(named->name);
     return set;
   }
   struct stat st;
@@ -121,6 +134,7 @@ std::string PresetListText(bool json) {
     for (const NamedPreset& preset : kNamedPresets) {
       ParameterSet set;
       set.values = preset.values;
+      set.refine = RefineOfNamedPreset(preset.name);
       nlohmann::ordered_json entry;
       entry["name"] = preset.name;
       entry["description"] = preset.description;
@@ -147,6 +161,7 @@ std::string PresetText(const ParameterSet& set) {
     const auto result = std::to_chars(text, text + sizeof text, set.values[p.index]);
     json[p.name] = std::strtod(std::string(text, result.ptr).c_str(), nullptr);
   }
+  if (set.refine) json[kRefineField] = *set.refine;
   return json.dump(2) + "\n";
 }
 

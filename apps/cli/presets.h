@@ -1,10 +1,14 @@
 // Presets: a JSON object of parameter names and their raw 0..1 values, as
-// `corvane preset save` writes them (all sixteen, in table order). A preset
-// may name fewer; the others keep the values they had. The built-in named
-// presets (effect/named_presets.h) are chosen by name wherever a file can
-// be. Main thread.
+// `corvane preset save` writes them (all sixteen, in table order), and
+// optionally "Refine": true or false, whether `corvane process` puts files
+// through the refinement stage. A preset may name fewer values; the others
+// keep the values they had. The built-in named presets
+// (effect/named_presets.h) are chosen by name wherever a file can be; their
+// refinement setting is the command line's own (RefineOfNamedPreset). Main
+// thread.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,6 +33,11 @@ ParameterSet ParsePreset(std::string_view text, const std::string& path, const P
 // the names.
 ParameterSet ResolvePreset(const std::string& nameOrPath, const ParameterSet& base);
 bool IsPresetName(std::string_view text);
+
+// The refinement setting a built-in preset carries: none (the command
+// line's default for files), or off for "default", which gives the effect's
+// own output as the plug-in makes it.
+std::optional<bool> RefineOfNamedPreset(std::string_view name);
 
 // The built-in preset `corvane process` starts from when no --preset is
 // given: the one that does best in that mode on songs it was not tuned on

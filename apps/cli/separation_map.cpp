@@ -180,7 +180,7 @@ void WriteSeparationMap(const MapJob& job, SafeOutput& out) {
   const MapLayout layout = LayOutMap(job.size.width, job.size.height);
   const MapCells cells = MeasureSeparation(job, layout.plot.Width(), layout.plot.Height());
   platform::TBitmap picture;
-  DrawSeparationMap(cells, layout, MapText{job.title, job.isolate}, picture);
+  DrawSeparationMap(cells, layout, MapText{job.title, job.isolate, job.refined}, picture);
   if (const int error = platform::WritePng(picture, out.Descriptor())) {
     throw FileError(out.FinalPath() + " could not be written: " + std::strerror(error) + ".");
   }

@@ -2,7 +2,8 @@
 // the short-time spectra of the input excerpt and of the aligned output are
 // compared cell by cell (time across, log frequency from 50 Hz to the
 // Nyquist frequency up) and drawn as a picture of what the effect removed
-// (Remove) or kept (Isolate). The spectra are the command line's own (a Hann
+// (Remove) or kept (Isolate); of a refined output, what the refinement's
+// mask removed or kept. The spectra are the command line's own (a Hann
 // window of about 93 ms, a quarter of it apart, closer for short files so
 // that every column of the picture has frames of its own); memory is the
 // picture's cells and two windows, whatever the length. Any thread (each
@@ -33,6 +34,7 @@ struct MapJob {
   std::int64_t frames = 0;     // the excerpt's length (= the output's)
   std::string output;          // the aligned output
   bool isolate = false;
+  bool refined = false;        // the output went through the refinement stage
   MapSize size;
   std::string title;           // the first line of the picture
 };

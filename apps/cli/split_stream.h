@@ -1,18 +1,15 @@
-// One stream through several effects at once, with the output of the
-// single-effect run (RunAligned): the stream of fixed-size buffers is cut
+// One stream through several stages at once, with the output of the
+// single-stage run (RunAligned): the stream of fixed-size buffers is cut
 // into pieces of up to kSplitBuffers buffers, each processed by one of
-// `threads` workers, each with its own effect session, and the pieces are
-// written in order.
+// `threads` workers, each with its own stage (an effect session, or the
+// effect with the refinement stage), and the pieces are written in order.
 //
-// In the direct mode each buffer is one block of the engine, cut into whole
-// frames from its start, and the effect's state where a buffer begins
-// depends only on the last frame's worth of input before it (a buffer is
-// longer than a frame). So a session restarted from silence and primed with
-// the PrimeFrames input frames that precede a piece (its output dropped)
-// gives that piece exactly the output of the uninterrupted run. The engine's
-// only other shared state is the process-wide generator of the lifter's
-// silence floor, whose draws the workers interleave: with the lifter on the
-// output differs from run to run by a few 1e-7.
+// A stage restarted from silence and primed with the PrimeFrames() input
+// frames that precede a piece (its output dropped) gives that piece exactly
+// the output of the uninterrupted run (stream_stage.h). The engine's only
+// other shared state is the process-wide generator of the lifter's silence
+// floor, whose draws the workers interleave: with the lifter on the output
+// differs from run to run by a few 1e-7.
 //
 // Memory: 2 threads + 1 pieces in flight, whatever the length. The calling
 // thread reads, writes and reports, and transforms pieces with the session
@@ -31,34 +28,28 @@
 #include <vector>
 
 #include "cli_error.h"
-#include "effect_session.h"
 #include "latency.h"
+#include "stream_stage.h"
 
 namespace corvane::cli {
 
-// Buffers per piece: the priming costs two frames per piece, 3 % of the
-// piece's 64 frames.
+// Buffers per piece: an effect session's priming costs two frames per
+// piece, 3 % of the piece's 64 frames.
 inline constexpr std::int64_t kSplitBuffers = 16;
 
-// Input frames a piece's session is primed with: two hops, longer than a
-// block (so that the first buffer selects the direct mode) and than a frame,
-// and a whole number of hops, cut into two frames.
-inline std::int32_t PrimeFrames(std::int64_t sampleRate) { return 2 * FrameHop(sampleRate); }
+using SessionFactory = std::function<std::unique_ptr<StreamStage>()>;
 
-using SessionFactory = std::function<std::unique_ptr<EffectSession>()>;
-
-// As RunAligned, for a session in the direct mode: `session` on the calling
+// As RunAligned, for a stage in the direct mode: `session` on the calling
 // thread and threads - 1 more made by `makeSession` on the workers.
 // `expectedFrames` is the input's length when known (else -1): the last
 // pieces are then smaller. Returns the number of input frames.
 template <typename Sample, typename Read, typename Write, typename Tick>
-std::int64_t RunAlignedSplit(EffectSession& session, std::int64_t sampleRate, std::int64_t expectedFrames,
-                             int threads, const SessionFactory& makeSession, Read&& read, Write&& write,
-                             Tick&& tick) {
+std::int64_t RunAlignedSplit(StreamStage& session, std::int64_t expectedFrames, int threads,
+                             const SessionFactory& makeSession, Read&& read, Write&& write, Tick&& tick) {
   const LatencyPlan& plan = session.Plan();
   const std::int64_t bufferFrames = plan.bufferFrames;
   const std::int64_t latency = plan.latency;
-  const std::int64_t primeFrames = PrimeFrames(sampleRate);
+  const std::int64_t primeFrames = session.PrimeFrames();
   const std::size_t bufferSamples = static_cast<std::size_t>(2 * bufferFrames);
   const std::size_t primeSamples = static_cast<std::size_t>(2 * primeFrames);
 
@@ -83,7 +74,7 @@ std::int64_t RunAlignedSplit(EffectSession& session, std::int64_t sampleRate, st
   // A piece through a session: restarted, primed with the input before the
   // piece (the first piece starts from silence, like the stream), then the
   // piece's buffers in place.
-  auto transform = [&](EffectSession& effect, Piece& piece) {
+  auto transform = [&](StreamStage& effect, Piece& piece) {
     effect.Restart();
     if (piece.index > 0) effect.Transform(piece.prime.get(), static_cast<std::int32_t>(primeFrames));
     for (std::int64_t b = 0; b < piece.buffers; ++b) {
@@ -101,7 +92,7 @@ std::int64_t RunAlignedSplit(EffectSession& session, std::int64_t sampleRate, st
 
   auto work = [&] {
     try {
-      std::unique_ptr<EffectSession> own = makeSession();
+      std::unique_ptr<StreamStage> own = makeSession();
       std::unique_lock lock(mutex);
       while (true) {
         Piece* next = nullptr;
@@ -191,8 +182,16 @@ std::int64_t RunAlignedSplit(EffectSession& session, std::int64_t sampleRate, st
       fed += bufferFrames;
     }
     if (p.buffers > 0) {
-      const Sample* last = p.data.get() + static_cast<std::size_t>(p.buffers) * bufferSamples;
-      std::copy(last - primeSamples, last, carry.begin());
+      // The carry keeps the last primeSamples of the stream, which may reach
+      // back past this piece into the ones before it.
+      const std::size_t filledSamples = static_cast<std::size_t>(p.buffers) * bufferSamples;
+      const Sample* last = p.data.get() + filledSamples;
+      if (filledSamples >= primeSamples) {
+        std::copy(last - primeSamples, last, carry.begin());
+      } else {
+        std::copy(carry.begin() + static_cast<std::ptrdiff_t>(filledSamples), carry.end(), carry.begin());
+        std::copy(static_cast<const Sample*>(p.data.get()), last, carry.end() - static_cast<std::ptrdiff_t>(filledSamples));
+      }
       ++nextRead;
     }
   };

@@ -427,9 +427,11 @@ TEST(BalanceGuard, TheProgramLeavesTheNeighbourInPlace) {
   const std::vector<float> without = Mix(rate, frames, 2.5);
   for (std::size_t i = 0; i < neighbour.samples.size(); ++i) neighbour.samples[i] -= without[i];
   clitest::WriteAudio(dir / "neighbour.wav", neighbour, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+  // The effect's own output (--refine off): what the correction does to the
+  // instrument in the effect itself.
   for (const char* balance : {"2.5", "off"}) {
     ASSERT_EQ(RunCorvane({"process", dir / "neighbour.wav", "-o", dir / (std::string("n-") + balance + ".wav"),
-                          "--balance", balance, "--quiet"})
+                          "--balance", balance, "--quiet", "--refine", "off"})
                   .exitCode,
               0);
   }
@@ -466,7 +468,8 @@ TEST(BalanceCorrection, AShortExcerptIsNotCorrected) {
 TEST(BalanceCorrection, SixteenBitFilesAndTheResultLine) {
   ScratchDir dir;
   clitest::WriteAudio(dir / "in.wav", StereoMix(48000, 9.0, -2.5), SF_FORMAT_WAV | SF_FORMAT_PCM_16);
-  const RunResult run = RunCorvane({"process", dir / "in.wav", "-o", dir / "out.wav", "--json"});
+  // Without refinement, which would take any file to float.
+  const RunResult run = RunCorvane({"process", dir / "in.wav", "-o", dir / "out.wav", "--json", "--refine", "off"});
   const nlohmann::json summary = Summary(run);
   EXPECT_EQ(summary["sample_format"], "float32");
   EXPECT_NEAR(summary["balance_corrected_db"].get<double>(), -2.5, 0.3);
@@ -477,7 +480,8 @@ TEST(BalanceCorrection, SixteenBitFilesAndTheResultLine) {
   EXPECT_EQ(out.format & SF_FORMAT_SUBMASK, SF_FORMAT_PCM_16);
   EXPECT_EQ(out.Frames(), 9 * 48000);
 
-  const RunResult off = RunCorvane({"process", dir / "in.wav", "-o", dir / "off.wav", "--balance", "off", "--json"});
+  const RunResult off =
+      RunCorvane({"process", dir / "in.wav", "-o", dir / "off.wav", "--balance", "off", "--json", "--refine", "off"});
   EXPECT_EQ(Summary(off)["sample_format"], "pcm16");
   EXPECT_NE(off.err.find("; balance off"), std::string::npos) << off.err;
 }

@@ -1,6 +1,7 @@
 // `corvane process --map`: a picture of the requested size whose colours
 // follow what the effect did to a mix whose answer is known, a tone in the
-// centre (the same in both channels) and a tone in the left channel only;
+// centre (the same in both channels) and a tone in the left channel only,
+// and, with refinement, what the refined output's mask did;
 // and the refusals that keep the picture from replacing anything it should
 // not.
 #include <gtest/gtest.h>
@@ -53,6 +54,7 @@ struct MapCase {
   int height;
   Hue centre;  // the centre tone's row
   Hue side;    // the side tone's row
+  bool refine = false;  // the map of the refined output, whose mask it shows
 };
 
 class Map : public testing::TestWithParam<MapCase> {};
@@ -63,8 +65,10 @@ TEST_P(Map, SizeAndColoursFollowTheSeparation) {
   WriteAudio(dir / "tones.wav", CentreAndSideTones(2 * kRate), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
   const std::string size = std::to_string(c.width) + "x" + std::to_string(c.height);
   const RunResult run = RunCorvane({"process", dir / "tones.wav", "-o", dir / "out.wav", "--mode", c.mode, "--map",
-                                    dir / "map.png", "--map-size", size, "--preset", "default"});
+                                    dir / "map.png", "--map-size", size, "--preset", "default", "--refine",
+                                    c.refine ? "on" : "off"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err.find("; refined; ") != std::string::npos, c.refine) << run.err;
   EXPECT_NE(run.err.find("map " + dir / "map.png"), std::string::npos) << run.err;
 
   platform::TBitmap picture;
@@ -91,8 +95,10 @@ TEST_P(Map, SizeAndColoursFollowTheSeparation) {
 INSTANTIATE_TEST_SUITE_P(
     Modes, Map,
     testing::Values(MapCase{"remove", 800, 400, Hue::kHigh, Hue::kLow},   // centre removed, side kept
-                    MapCase{"isolate", 1200, 600, Hue::kHigh, Hue::kLow}),  // centre kept, side dropped
-    [](const auto& info) { return std::string(info.param.mode); });
+                    MapCase{"isolate", 1200, 600, Hue::kHigh, Hue::kLow},  // centre kept, side dropped
+                    MapCase{"remove", 800, 400, Hue::kHigh, Hue::kLow, true},
+                    MapCase{"isolate", 1200, 600, Hue::kHigh, Hue::kLow, true}),
+    [](const auto& info) { return std::string(info.param.mode) + (info.param.refine ? "_refined" : ""); });
 
 // The picture never replaces the input, the output or an existing file
 // without --force, and names one picture for one input; each refusal comes

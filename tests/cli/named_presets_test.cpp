@@ -23,8 +23,8 @@ nlohmann::ordered_json Saved(const ScratchDir& dir, const std::string& file, std
 }
 
 // Each name, saved to a file and read back from it, gives the same sixteen
-// values, the values `preset list --json` shows, and the same output sample
-// for sample.
+// values (and refinement setting, which only "default" carries: off), the
+// values `preset list --json` shows, and the same output sample for sample.
 TEST(NamedPresets, NameAndFileGiveTheSameValuesAndOutput) {
   ScratchDir dir;
   const RunResult list = RunCorvane({"preset", "list", "--json"});
@@ -38,7 +38,10 @@ TEST(NamedPresets, NameAndFileGiveTheSameValuesAndOutput) {
     SCOPED_TRACE(name);
     EXPECT_EQ(listed[i]["name"], name);
     const nlohmann::ordered_json byName = Saved(dir, name + ".json", {"--preset", name});
-    ASSERT_EQ(byName.size(), 16u);
+    ASSERT_EQ(byName.size(), name == "default" ? 17u : 16u);
+    if (name == "default") {
+      EXPECT_EQ(byName["Refine"], false);
+    }
     EXPECT_EQ(byName, listed[i]["values"]);
     EXPECT_EQ(Saved(dir, "again.json", {"--preset", dir / (name + ".json")}), byName);
 
@@ -51,9 +54,14 @@ TEST(NamedPresets, NameAndFileGiveTheSameValuesAndOutput) {
   }
 }
 
+// "default" is the effect's own values and its own output, without the
+// refinement stage.
 TEST(NamedPresets, DefaultIsTheEffectsOwnDefaults) {
   ScratchDir dir;
-  EXPECT_EQ(Saved(dir, "named.json", {"--preset", "default"}), Saved(dir, "plain.json", {}));
+  nlohmann::ordered_json named = Saved(dir, "named.json", {"--preset", "default"});
+  EXPECT_EQ(named["Refine"], false);
+  named.erase("Refine");
+  EXPECT_EQ(named, Saved(dir, "plain.json", {}));
 }
 
 TEST(NamedPresets, KaraokePresetsRemoveAndVocalsIsolates) {

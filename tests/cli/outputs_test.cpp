@@ -7,6 +7,8 @@
 #include <sstream>
 
 #include "cli_harness.h"
+#include "refine_recipe.h"
+#include "spectral_refiner.h"
 
 namespace corvane::clitest {
 namespace {
@@ -18,8 +20,9 @@ TEST(Outputs, BatchNamesFollowTheModeAndKeepTheInputFormat) {
   WriteAudio(dir / "c.aiff", Noise(96000, 20000, 2, 0.3f, 3), SF_FORMAT_AIFF | SF_FORMAT_FLOAT);
   for (const char* mode : {"remove", "isolate"}) {
     const std::string word = std::string(mode) == "remove" ? "karaoke" : "vocals";
+    // The effect's own output: 16-bit files reach it as 16-bit buffers.
     const RunResult run = RunCorvane({"process", dir / "a.wav", dir / "b.flac", dir / "c.aiff", "--out-dir",
-                                      dir / "out", "-j", "3", "--mode", mode, "--json"});
+                                      dir / "out", "-j", "3", "--mode", mode, "--json", "--refine", "off"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
 
     const Audio a = ReadAudio(dir / ("out/a." + word + ".wav"));
@@ -90,11 +93,15 @@ TEST(Outputs, ProgressLinesWhenNotATerminalAndNoneWhenQuiet) {
   const RunResult run = RunCorvane({"process", dir / "song.wav"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_NE(run.err.find("song.wav: processing\n"), std::string::npos) << run.err;
-  EXPECT_NE(run.err.find(dir / "song.wav -> " + dir / "song.karaoke.wav: 0:00.2, latency of 1280 frames compensated, peak "),
+  // The effect's latency and the refinement stage's are compensated.
+  const std::int64_t latency = 1280 + cli::SpectralRefiner(44100, cli::RefineRecipeFor(false)).Latency();
+  EXPECT_NE(run.err.find(dir / "song.wav -> " + dir / "song.karaoke.wav: 0:00.2, latency of " +
+                         std::to_string(latency) + " frames compensated, peak "),
             std::string::npos)
       << run.err;
-  // Without --preset the built-in karaoke preset is used, and the line says so.
-  EXPECT_NE(run.err.find("; preset karaoke (the default for Remove); "), std::string::npos) << run.err;
+  // Without --preset the built-in karaoke preset is used, the output is
+  // refined, and the line says so.
+  EXPECT_NE(run.err.find("; preset karaoke (the default for Remove); refined; "), std::string::npos) << run.err;
   EXPECT_EQ(run.err.find('\x1b'), std::string::npos) << "no terminal codes in plain output";
   EXPECT_TRUE(run.out.empty());
 

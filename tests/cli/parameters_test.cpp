@@ -81,10 +81,12 @@ TEST(Presets, RoundTripThroughAFileGivesTheSameValuesAndOutput) {
   SavedPreset(dir, "b.json", {"--preset", dir / "a.json"});
   EXPECT_EQ(ReadText(dir / "a.json"), ReadText(dir / "b.json"));
 
-  // The preset's values are the ones the options give.
+  // The preset's values are the ones the options give. (The built-in
+  // default preset also turns the refinement stage off, which a file saved
+  // without --preset leaves to the command line.)
   WriteAudio(dir / "in.wav", CentreTone(44100, 30000), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
   std::vector<std::string> direct = {"process", dir / "in.wav", "-o", dir / "direct.wav", "--quiet", "--preset",
-                                     "default"};
+                                     "default", "--refine", "on"};
   direct.insert(direct.end(), options.begin(), options.end());
   ASSERT_EQ(RunCorvane(direct).exitCode, 0);
   ASSERT_EQ(RunCorvane({"process", dir / "in.wav", "-o", dir / "preset.wav", "--quiet", "--preset",

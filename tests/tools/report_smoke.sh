@@ -23,8 +23,9 @@ tools="$repo/tools/collection"
 "$python" "$tools/make_songs.py" --out "$work/songs" --sets A --only 2,10 --seconds 10
 "$python" "$tools/report.py" --collection "$work/songs" --sets A --corvane "$corvane" \
   --markdown "$work/presets.md" --chart "$work/presets.png" --json "$work/figures.json"
-# Any two outputs of a song score the same way from the command line.
-"$corvane" process "$work/songs/A/02-organ-soul/mix.wav" -o "$work/k.wav" --quiet
+# Any two outputs of a song score the same way from the command line (the
+# effect's own output, as the run "karaoke" is).
+"$corvane" process "$work/songs/A/02-organ-soul/mix.wav" -o "$work/k.wav" --quiet --refine off
 "$python" "$tools/score.py" files --song "$work/songs/A/02-organ-soul" --karaoke "$work/k.wav" \
   --vocals "$work/songs/A/02-organ-soul/vocals.wav" --json "$work/files.json"
 grep -q '^## Targets' "$work/presets.md"

@@ -6,13 +6,16 @@
         [--corvane build/apps/cli/corvane] [--json figures.json] [--tuned-on A]
 
 Every preset is scored on the whole songs of every set, with corvane's
-balance correction (auto, its default) and without it (off), beside three
-reference points: the effect's own defaults, a plain left-minus-right and
-an oracle ratio mask from the stems (references.py). The Markdown holds the
-targets (judged on the sets the presets were not tuned on), every run's
-median, lower quartile and worst song for the vocal attenuation and the
-SDR, the figures by condition, what the balance correction does, what
-limits the figures and how they are made; the chart shows every song.
+balance correction (auto, its default) and without it (off), and with the
+refinement stage (--refine on, the default for files) and without it,
+beside three reference points: the effect's own defaults, a plain
+left-minus-right and an oracle ratio mask from the stems (references.py).
+The Markdown holds the targets (judged on the sets the presets and the
+refinement's recipes were not tuned on), every run's median, lower
+quartile and worst song for the vocal attenuation and the SDR, what the
+refinement stage adds to each preset, the figures by condition, what the
+balance correction does, what limits the figures and how they are made;
+the chart shows every song.
 """
 
 import argparse
@@ -31,21 +34,33 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import references  # noqa: E402
 import score  # noqa: E402
 
-# (label, preset, mode, balance): the runs of corvane, in the report's order.
+# (label, preset, mode, balance, refine): the runs of corvane, in the
+# report's order. A preset's label alone is the effect's own output (the
+# presets are tuned on it); ", refined" is the same through the refinement
+# stage, which is what `corvane process` gives by default.
 RUNS = [
-    ("karaoke", "karaoke", "remove", "auto"),
-    ("karaoke, balance off", "karaoke", "remove", "off"),
+    ("karaoke", "karaoke", "remove", "auto", "off"),
+    ("karaoke, refined", "karaoke", "remove", "auto", "on"),
+    ("karaoke, balance off", "karaoke", "remove", "off", "off"),
     # The correction by the lead's true position (from the song's record): what
     # a perfect estimate would give, the reach of the correction itself.
-    ("karaoke, true balance", "karaoke", "remove", "true"),
-    ("karaoke-gentle", "karaoke-gentle", "remove", "auto"),
-    ("default", "default", "remove", "auto"),
-    ("default, balance off", "default", "remove", "off"),
-    ("vocals", "vocals", "isolate", "auto"),
-    ("vocals, balance off", "vocals", "isolate", "off"),
-    ("default", "default", "isolate", "auto"),
-    ("default, balance off", "default", "isolate", "off"),
+    ("karaoke, true balance", "karaoke", "remove", "true", "off"),
+    ("karaoke-gentle", "karaoke-gentle", "remove", "auto", "off"),
+    ("karaoke-gentle, refined", "karaoke-gentle", "remove", "auto", "on"),
+    ("default", "default", "remove", "auto", "off"),
+    ("default, refined", "default", "remove", "auto", "on"),
+    ("default, balance off", "default", "remove", "off", "off"),
+    ("vocals", "vocals", "isolate", "auto", "off"),
+    ("vocals, refined", "vocals", "isolate", "auto", "on"),
+    ("vocals, balance off", "vocals", "isolate", "off", "off"),
+    ("default", "default", "isolate", "auto", "off"),
+    ("default, refined", "default", "isolate", "auto", "on"),
+    ("default, balance off", "default", "isolate", "off", "off"),
 ]
+# The presets the refinement stage is judged on, and what it must add on
+# the sets it was not tuned on (medians): Remove at least 0.7 dB of SDR with
+# the vocal attenuation not lower, Isolate at least 1.5 dB of SDR.
+REFINE_TARGETS = [("karaoke", "remove", 0.7), ("vocals", "isolate", 1.5)]
 REFERENCES = [("left minus right", "remove"), ("oracle mask", "remove"), ("oracle mask", "isolate")]
 TARGETS = [
     # label, mode, figure, statistic, words, at least
@@ -80,20 +95,21 @@ def score_set(name, folder, corvane, jobs):
     runs = []
     with tempfile.TemporaryDirectory(prefix="corvane-report-") as work:
         with score.Scorer(folder, corvane, work, jobs=jobs) as scorer:
-            for label, preset, mode, balance in RUNS:
+            for label, preset, mode, balance, refine in RUNS:
                 values = score.preset_values(corvane, preset)
                 given = balance
                 if balance == "true":
                     truth = {s: read_set(folder)[1][s]["lead"]["right_over_left_db"] for s in songs}
                     given = {s: ("off" if db == 0 else repr(db)) for s, db in truth.items()}
-                results = scorer.run(values, mode, given)
-                runs.append(dict(label=label, preset=preset, mode=mode, balance=balance, values=values, songs=results))
+                results = scorer.run(values, mode, given, refine)
+                runs.append(dict(label=label, preset=preset, mode=mode, balance=balance, refine=refine,
+                                 values=values, songs=results))
                 print(f"set {name}: {label} ({mode}): " + describe(results, mode), flush=True)
     with multiprocessing.get_context("fork").Pool(jobs) as pool:
         figures = dict(pool.map(_reference_figures, [(folder, s) for s in songs]))
     for label, mode in REFERENCES:
         results = {s: figures[s][(label, mode)] for s in songs}
-        runs.append(dict(label=label, preset=None, mode=mode, balance=None, values=None, songs=results))
+        runs.append(dict(label=label, preset=None, mode=mode, balance=None, refine=None, values=None, songs=results))
         print(f"set {name}: {label} ({mode}): " + describe(results, mode), flush=True)
     return runs
 
@@ -161,6 +177,7 @@ def markdown(figures, sets, held, tuned_on, infos, version):
         out.append(f"| `{label}` | {words} | ≥ {floor:g} | {fmt(value)} | {met} | " +
                    " | ".join(fmt(v) for v in per) + " |")
     out.extend(balance_targets(figures, held, infos))
+    out.extend(refine_targets(figures, held))
     out.append("")
 
     out.append("## Every preset on every set\n")
@@ -183,8 +200,11 @@ def markdown(figures, sets, held, tuned_on, infos, version):
             out.append(f"| {name} | " + " | ".join(cells) + " |")
         out.append("")
     out.append("*Italic* rows are reference points, not presets: a plain left-minus-right, and the oracle "
-               "ratio mask computed from the true stems (the best any mask of that resolution could do).\n")
+               "ratio mask computed from the true stems (the best any mask of that resolution could do). "
+               "\", refined\" rows are the same preset through the refinement stage (`--refine on`, the default "
+               "for files); the others are the effect's own output (`--refine off`).\n")
 
+    out.extend(refine_section(figures, sets, held, infos))
     out.extend(by_condition(figures, held, infos))
     out.extend(balance_section(figures, held, infos))
     out.extend(limits(figures, held, infos))
@@ -236,16 +256,79 @@ def balance_targets(figures, held, infos):
     return out
 
 
+def refine_targets(figures, held):
+    """Target rows of the refinement stage: the medians on the held-out sets, with and without it."""
+    out = []
+    for preset, mode, floor in REFINE_TARGETS:
+        plain = pooled(figures, held, preset, mode)
+        refined = pooled(figures, held, f"{preset}, refined", mode)
+        gain = score.summary(refined, "sdr")["median"] - score.summary(plain, "sdr")["median"]
+        per = [score.summary(find(figures[s], f"{preset}, refined", mode)["songs"], "sdr")["median"] -
+               score.summary(find(figures[s], preset, mode)["songs"], "sdr")["median"] for s in held]
+        met = "yes" if gain >= floor else f"no, {floor - gain:.1f} dB short"
+        out.append(f"| `{preset}, refined` | median SDR of {'Remove' if mode == 'remove' else 'Isolate'} above "
+                   f"`{preset}` without refinement | ≥ +{floor:g} | {gain:+.1f} | {met} | " +
+                   " | ".join(f"{v:+.1f}" for v in per) + " |")
+        if mode == "remove":
+            change = score.summary(refined, "attenuation")["median"] - score.summary(plain, "attenuation")["median"]
+            per = [score.summary(find(figures[s], f"{preset}, refined", mode)["songs"], "attenuation")["median"] -
+                   score.summary(find(figures[s], preset, mode)["songs"], "attenuation")["median"] for s in held]
+            met = "yes" if change >= 0.0 else f"no, {-change:.1f} dB lower"
+            out.append(f"| `{preset}, refined` | median vocal attenuation against `{preset}` without refinement | "
+                       f"≥ +0 | {change:+.1f} | {met} | " + " | ".join(f"{v:+.1f}" for v in per) + " |")
+    return out
+
+
+def refine_section(figures, sets, held, infos):
+    """What the refinement stage adds to each preset: medians with and without it, song by song changes."""
+    out = [f"## The refinement stage (sets {' and '.join(held)})\n",
+           "`corvane process` puts files through a second stage by default (`--refine on`): the effect's outputs "
+           "in both modes are taken as estimates of the accompaniment and the vocal, and the input is "
+           "re-synthesised through a soft mask computed from them per cell of a short-time spectrum "
+           "(`apps/cli/spectral_refiner.h`; the recipe of each mode in `apps/cli/refine_recipe.cpp`, found on "
+           f"set {', '.join(s for s in sets if s not in held) or sets[0]} by `tools/collection/tune_refine.py`). "
+           "Medians over the songs without and with it, the change of the medians, and how many songs gain "
+           "or lose, with the largest loss.\n",
+           "| preset | mode | figure | without | with | change | songs better / worse | largest loss |",
+           "|---|---|---|---|---|---|---|---|"]
+    for preset, mode in (("karaoke", "remove"), ("karaoke-gentle", "remove"), ("default", "remove"),
+                         ("vocals", "isolate"), ("default", "isolate")):
+        plain = pooled(figures, held, preset, mode)
+        refined = pooled(figures, held, f"{preset}, refined", mode)
+        for key in (["attenuation", "sdr"] if mode == "remove" else ["sdr"]):
+            a = score.summary(plain, key)["median"]
+            b = score.summary(refined, key)["median"]
+            changes = [refined[s][key] - plain[s][key] for s in plain]
+            better = sum(1 for c in changes if c > 0.05)
+            worse = sum(1 for c in changes if c < -0.05)
+            out.append(f"| `{preset}` | {'Remove' if mode == 'remove' else 'Isolate'} | "
+                       f"{'attenuation' if key == 'attenuation' else 'SDR'} | {fmt(a)} | {fmt(b)} | {b - a:+.1f} | "
+                       f"{better} / {worse} | {min(changes):+.1f} |")
+    out.append("")
+    out.append("What limits the stage: its masks can only weigh again what the effect's two outputs already tell "
+               "apart. Where the effect leaves part of the vocal in its Remove output and keeps it out of its "
+               "Isolate output alike (doubles and backing vocals off the centre, a reverb tail longer than the "
+               "masks' 0.4 s), no mask built from them takes it out; the oracle mask at a similar resolution shows "
+               "that the resolution is not the limit. Remove's mask is the effect's own gain held steady over "
+               "0.4 s, which takes out more of the voice but also some of the accompaniment beside a moving voice "
+               "(the karaoke output is 1 to 2 dB quieter), so its SDR gains less than its attenuation; the median "
+               "over both sets together also lies below the two sets' own gains.\n")
+    return out
+
+
 def by_condition(figures, held, infos):
     out = [f"## By condition (sets {' and '.join(held)})\n",
            "Medians over the songs of each condition (songs in brackets). The conditions are spread "
            "independently over the songs, so each row mixes the other conditions.\n"]
     cols = [("karaoke", "remove", "attenuation", "`karaoke` attenuation"),
+            ("karaoke, refined", "remove", "attenuation", "… refined"),
             ("karaoke, balance off", "remove", "attenuation", "… balance off"),
             ("default", "remove", "attenuation", "`default` attenuation"),
             ("oracle mask", "remove", "attenuation", "*oracle* attenuation"),
             ("karaoke", "remove", "sdr", "`karaoke` SDR"),
+            ("karaoke, refined", "remove", "sdr", "… refined"),
             ("vocals", "isolate", "sdr", "`vocals` SDR"),
+            ("vocals, refined", "isolate", "sdr", "… refined"),
             ("oracle mask", "isolate", "sdr", "*oracle* Isolate SDR")]
     data = {c: pooled(figures, held, c[0], c[1]) for c in cols}
     for key, words in CONDITION_KEYS:
@@ -365,19 +448,27 @@ def method(figures, sets):
         "points over the whole range first, then coordinate descent from the best of them; each candidate scored "
         "on an excerpt of every song of set A with the balance correction on. The objectives are in "
         "`src/effect/named_presets.cpp` beside the values.",
+        "- **The refinement's recipes** (`tools/collection/tune_refine.py`, set A only): the effect's outputs "
+        "with the presets `karaoke` and `vocals` are computed once, and the masks of candidate recipes are "
+        "applied to them in Python, the same short-time spectra and mask as the program's; coordinate descent "
+        "over the recipe's values, each candidate scored on an excerpt of every song of set A. The program's "
+        "own outputs give the figures above.",
         "",
     ]
 
 
 def chart(figures, sets, held, path):
     rows = [("Remove: vocal attenuation (dB)", "remove", "attenuation",
-             ["karaoke", "karaoke, balance off", "karaoke-gentle", "default", "left minus right", "oracle mask"],
+             ["karaoke", "karaoke, refined", "karaoke, balance off", "karaoke-gentle", "default", "left minus right",
+              "oracle mask"],
              [("median", 18.0), ("lower quartile", 13.0)]),
             ("Remove: SDR against the accompaniment (dB)", "remove", "sdr",
-             ["karaoke", "karaoke, balance off", "karaoke-gentle", "default", "left minus right", "oracle mask"],
+             ["karaoke", "karaoke, refined", "karaoke, balance off", "karaoke-gentle", "default", "left minus right",
+              "oracle mask"],
              [("median", 6.3)]),
             ("Isolate: SDR against the vocal (dB)", "isolate", "sdr",
-             ["vocals", "vocals, balance off", "default", "oracle mask"], [("median", 5.5), ("lower quartile", 3.0)])]
+             ["vocals", "vocals, refined", "vocals, balance off", "default", "oracle mask"],
+             [("median", 5.5), ("lower quartile", 3.0)])]
     width, panel_h, top, left = 1600, 380, 70, 70
     height = top + panel_h * len(rows) + 20
     img = Image.new("RGB", (width, height), "white")

@@ -4,7 +4,8 @@
     # presets of corvane on a set of songs
     /usr/bin/python3 tools/collection/score.py presets --collection out/collection/B \\
         [--preset NAME|FILE ...] [--mode own|remove|isolate|both] [--balance auto|off|DB] \\
-        [--json OUT] [--corvane build/apps/cli/corvane] [--start S] [--duration S] [--jobs 2]
+        [--refine off|on] [--json OUT] [--corvane build/apps/cli/corvane] [--start S] [--duration S] \\
+        [--jobs 2]
     # any outputs of one song (a karaoke version, a vocal version, or both)
     /usr/bin/python3 tools/collection/score.py files --song out/collection/B/03-funk \\
         [--karaoke FILE] [--vocals FILE] [--start S] [--duration S] [--json OUT]
@@ -118,8 +119,9 @@ def score_outputs(song_folder, karaoke=None, vocals=None, start=0.0, duration=No
     return out
 
 
-def corvane_args(corvane, values, mode, balance, start, duration):
-    args = [corvane, "process", "--force", "--quiet", "--json", "-j", "1", "--balance", str(balance)]
+def corvane_args(corvane, values, mode, balance, start, duration, refine="off"):
+    args = [corvane, "process", "--force", "--quiet", "--json", "-j", "1", "--balance", str(balance),
+            "--refine", refine]
     for name in PARAMETER_NAMES:
         value = values[name]
         if name == "Mode":
@@ -148,14 +150,14 @@ class _Worker:
             self.stems[name] = SongStems(os.path.join(self.collection, name), self.start, self.duration)
         return self.stems[name]
 
-    def run_songs(self, values, mode, balance):
+    def run_songs(self, values, mode, balance, refine="off"):
         """Processes each song into its own output name and measures it."""
         results = {}
         with tempfile.TemporaryDirectory(prefix="out-", dir=self.workdir) as out_dir:
             for name in self.names:
                 output = os.path.join(out_dir, name + ".wav")
                 chosen = balance[name] if isinstance(balance, dict) else balance
-                args = corvane_args(self.corvane, values, mode, chosen, self.start, self.duration)
+                args = corvane_args(self.corvane, values, mode, chosen, self.start, self.duration, refine)
                 args += ["-o", output, os.path.join(self.collection, name, "mix.wav")]
                 done = subprocess.run(args, check=True, capture_output=True, text=True)
                 summary = json.loads(done.stdout.splitlines()[-1])
@@ -209,11 +211,11 @@ class Scorer:
             process.start()
             self.workers.append((process, parent))
 
-    def run(self, values, mode, balance="auto"):
-        """Per-song figures for one set of values in one mode; `balance` is corvane's --balance for
-        every song, or a dict of it by song name."""
+    def run(self, values, mode, balance="auto", refine="off"):
+        """Per-song figures for one set of values in one mode, refined or not; `balance` is corvane's
+        --balance for every song, or a dict of it by song name."""
         for _, connection in self.workers:
-            connection.send((values, mode, balance))
+            connection.send((values, mode, balance, refine))
         results = {}
         for _, connection in self.workers:
             status, payload = connection.recv()
@@ -266,6 +268,8 @@ def main():
     p.add_argument("--preset", action="append", default=[], help="a built-in name or a preset file")
     p.add_argument("--mode", choices=["own", "remove", "isolate", "both"], default="own")
     p.add_argument("--balance", default="auto", help="corvane's --balance: auto, off or DB")
+    p.add_argument("--refine", default="off", choices=["off", "on"],
+                   help="corvane's --refine (off: the effect's own output, what the presets are tuned for)")
     p.add_argument("--corvane", default=default_corvane())
     p.add_argument("--json", default="", help="write the figures to this file")
     p.add_argument("--start", type=float, default=0.0)
@@ -292,7 +296,8 @@ def main():
         return
 
     presets = args.preset or ["karaoke", "vocals"]
-    report = {"collection": os.path.abspath(args.collection), "balance": args.balance, "presets": []}
+    report = {"collection": os.path.abspath(args.collection), "balance": args.balance, "refine": args.refine,
+              "presets": []}
     with tempfile.TemporaryDirectory(prefix="corvane-score-") as work:
         with Scorer(args.collection, args.corvane, work, args.start, args.duration, args.jobs) as scorer:
             for preset in presets:
@@ -300,10 +305,10 @@ def main():
                 own = "isolate" if values["Mode"] > 0.5 else "remove"
                 modes = {"own": [own], "both": ["remove", "isolate"]}.get(args.mode, [args.mode])
                 for mode in modes:
-                    results = scorer.run(values, mode, args.balance)
-                    print_results(preset, mode, results)
-                    report["presets"].append(dict(preset=preset, mode=mode, values=values, songs=results,
-                                                  medians=medians(results)))
+                    results = scorer.run(values, mode, args.balance, args.refine)
+                    print_results(preset + (", refined" if args.refine == "on" else ""), mode, results)
+                    report["presets"].append(dict(preset=preset, mode=mode, refine=args.refine, values=values,
+                                                  songs=results, medians=medians(results)))
     if args.json:
         with open(args.json, "w") as out:
             json.dump(report, out, indent=1)
