@@ -95,13 +95,13 @@ def spectra(x, n):
     return np.stack(out)
 
 
-def resynthesise(spec, n, length):
+def resynthesise(spectrum, n, length):
     hop = n // 2
     window = np.sin(np.pi * np.arange(n) / n)
-    frames = spec.shape[1]
+    frames = spectrum.shape[1]
     y = np.zeros((frames * hop + n, 2))
     for c in range(2):
-        t = np.fft.irfft(spec[c], n=n, axis=1) * window
+        t = np.fft.irfft(spectrum[c], n=n, axis=1) * window
         for j in range(2):
             part = t[j::2].reshape(-1)  # frames j, j + 2, ... lie end to end
             y[j * hop:j * hop + len(part), c] += part
