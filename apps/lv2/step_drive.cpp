@@ -44,13 +44,34 @@ void FillVoiced(std::vector<float>& interleaved, std::int64_t first, std::int64_
   }
 }
 
+// The lifter and centre switches set to `on` for as long as it lives, then
+// given back the values the host had set.
+class StagesSwitched {
+ public:
+  StagesSwitched(CorvaneEffect effect, bool on)
+      : effect_(effect),
+        lifter_(DelphiGetParameter(effect, kParamEnableLifter)),
+        centre_(DelphiGetParameter(effect, kParamEnableCentre)) {
+    DelphiSetParameter(effect_, kParamEnableLifter, on ? 1.0f : 0.0f);
+    DelphiSetParameter(effect_, kParamEnableCentre, on ? 1.0f : 0.0f);
+  }
+  ~StagesSwitched() {
+    DelphiSetParameter(effect_, kParamEnableLifter, lifter_);
+    DelphiSetParameter(effect_, kParamEnableCentre, centre_);
+  }
+  StagesSwitched(const StagesSwitched&) = delete;
+  StagesSwitched& operator=(const StagesSwitched&) = delete;
+
+ private:
+  CorvaneEffect effect_;
+  float lifter_;
+  float centre_;
+};
+
 }  // namespace
 
 bool StepDrive::WarmUp() {
-  const float lifter = DelphiGetParameter(effect_, kParamEnableLifter);
-  const float centre = DelphiGetParameter(effect_, kParamEnableCentre);
-  DelphiSetParameter(effect_, kParamEnableLifter, 1.0f);
-  DelphiSetParameter(effect_, kParamEnableCentre, 1.0f);
+  const StagesSwitched every(effect_, true);
   DelphiStopTransform(effect_);
   bool ok = true;
   FillVoiced(start_, 0, sampleRate_);
@@ -63,21 +84,16 @@ bool StepDrive::WarmUp() {
     ok = DelphiTransformInPlace(effect_, stepBuffer_.data(), step_) == 0;
   }
   DelphiStopTransform(effect_);
-  DelphiSetParameter(effect_, kParamEnableLifter, lifter);
-  DelphiSetParameter(effect_, kParamEnableCentre, centre);
   return ok;
 }
 
 void StepDrive::Restart() {
-  const float lifter = DelphiGetParameter(effect_, kParamEnableLifter);
-  const float centre = DelphiGetParameter(effect_, kParamEnableCentre);
-  DelphiSetParameter(effect_, kParamEnableLifter, 0.0f);
-  DelphiSetParameter(effect_, kParamEnableCentre, 0.0f);
-  DelphiStopTransform(effect_);
-  std::fill(start_.begin(), start_.end(), 0.0f);
-  DelphiTransformInPlace(effect_, start_.data(), static_cast<std::int32_t>(start_.size() / 2));
-  DelphiSetParameter(effect_, kParamEnableLifter, lifter);
-  DelphiSetParameter(effect_, kParamEnableCentre, centre);
+  {
+    const StagesSwitched none(effect_, false);
+    DelphiStopTransform(effect_);
+    std::fill(start_.begin(), start_.end(), 0.0f);
+    DelphiTransformInPlace(effect_, start_.data(), static_cast<std::int32_t>(start_.size() / 2));
+  }
   std::fill(stepBuffer_.begin(), stepBuffer_.end(), 0.0f);
   filled_ = 0;
 }
