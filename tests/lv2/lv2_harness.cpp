@@ -61,6 +61,18 @@ std::vector<float> Host::Process(const std::vector<float>& interleaved, const st
   const std::uint32_t largest = *std::max_element(blocks.begin(), blocks.end());
   for (std::vector<float>* buffer : {&inLeft_, &inRight_, &outLeft_, &outRight_}) buffer->assign(largest, 0.0f);
   ConnectAudio(inLeft_.data(), inRight_.data(), outLeft_.data(), outRight_.data());
+  return Stream(interleaved, blocks, outLeft_.data(), outRight_.data());
+}
+
+std::vector<float> Host::ProcessInPlace(const std::vector<float>& interleaved, std::uint32_t block) {
+  inLeft_.assign(block, 0.0f);
+  inRight_.assign(block, 0.0f);
+  ConnectAudio(inLeft_.data(), inRight_.data(), inLeft_.data(), inRight_.data());
+  return Stream(interleaved, {block}, inLeft_.data(), inRight_.data());
+}
+
+std::vector<float> Host::Stream(const std::vector<float>& interleaved, const std::vector<std::uint32_t>& blocks,
+                                const float* outLeft, const float* outRight) {
   std::vector<float> result(interleaved.size());
   const std::size_t frames = interleaved.size() / 2;
   std::size_t next = 0;
@@ -73,31 +85,10 @@ std::vector<float> Host::Process(const std::vector<float>& interleaved, const st
     }
     Run(n);
     for (std::uint32_t i = 0; i < n; ++i) {
-      result[2 * (at + i)] = outLeft_[i];
-      result[2 * (at + i) + 1] = outRight_[i];
+      result[2 * (at + i)] = outLeft[i];
+      result[2 * (at + i) + 1] = outRight[i];
     }
     at += n;
-  }
-  return result;
-}
-
-std::vector<float> Host::ProcessInPlace(const std::vector<float>& interleaved, std::uint32_t block) {
-  inLeft_.assign(block, 0.0f);
-  inRight_.assign(block, 0.0f);
-  ConnectAudio(inLeft_.data(), inRight_.data(), inLeft_.data(), inRight_.data());
-  std::vector<float> result(interleaved.size());
-  const std::size_t frames = interleaved.size() / 2;
-  for (std::size_t at = 0; at < frames; at += block) {
-    const auto n = static_cast<std::uint32_t>(std::min<std::size_t>(block, frames - at));
-    for (std::uint32_t i = 0; i < n; ++i) {
-      inLeft_[i] = interleaved[2 * (at + i)];
-      inRight_[i] = interleaved[2 * (at + i) + 1];
-    }
-    Run(n);
-    for (std::uint32_t i = 0; i < n; ++i) {
-      result[2 * (at + i)] = inLeft_[i];
-      result[2 * (at + i) + 1] = inRight_[i];
-    }
   }
   return result;
 }

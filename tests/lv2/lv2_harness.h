@@ -66,6 +66,10 @@ class Host {
 
  private:
   void Run(std::uint32_t frames);
+  // Feeds the stream through the connected ports in blocks of the sizes
+  // given and gathers what the output ports hold after each run().
+  std::vector<float> Stream(const std::vector<float>& interleaved, const std::vector<std::uint32_t>& blocks,
+                            const float* outLeft, const float* outRight);
 
   LilvInstance* instance_ = nullptr;
   std::vector<float> inLeft_, inRight_, outLeft_, outRight_;
