@@ -469,7 +469,10 @@ def chart(figures, sets, held, path):
             ("Isolate: SDR against the vocal (dB)", "isolate", "sdr",
              ["vocals", "vocals, refined", "vocals, balance off", "default", "oracle mask"],
              [("median", 5.5), ("lower quartile", 3.0)])]
-    width, panel_h, top, left = 1600, 380, 70, 70
+    # The plot ends short of the right edge so that the targets' labels sit
+    # in a margin of their own, clear of every dot.
+    width, panel_h, top, left, margin = 1600, 380, 70, 70, 190
+    right = width - margin
     height = top + panel_h * len(rows) + 20
     img = Image.new("RGB", (width, height), "white")
     d = ImageDraw.Draw(img)
@@ -492,20 +495,26 @@ def chart(figures, sets, held, path):
         d.text((left, y0), title, fill="black", font=font)
         for v in np.arange(lo, hi + 0.1, 5 if hi - lo <= 40 else 10):
             y = to_y(v)
-            d.line([(left, y), (width - 20, y)], fill=(230, 230, 230))
+            d.line([(left, y), (right, y)], fill=(230, 230, 230))
             d.text((left - 40, y - 7), f"{v:g}", fill="black", font=small)
         for name, floor in targets:
             y = to_y(floor)
-            d.line([(left, y), (width - 20, y)], fill=(200, 40, 40), width=1)
-            d.text((width - 250, y - 16), f"target: {name} ≥ {floor:g}", fill=(200, 40, 40), font=small)
-        group_w = (width - left - 30) / len(labels)
+            d.line([(left, y), (right, y)], fill=(200, 40, 40), width=1)
+            d.text((right + 8, y - 8), f"target: {name} ≥ {floor:g}", fill=(200, 40, 40), font=small)
+        group_w = (right - left) / len(labels)
+        # The sets' columns stay close to their group's centre, so that a
+        # group's name, centred under it, is never nearer another group.
+        span = min(group_w - 70, 130.0)
         for g, label in enumerate(labels):
             gx = left + g * group_w
-            d.text((gx + 8, y1 + 8), label, fill="black", font=font)
+            centre = gx + group_w / 2
+            if g:
+                d.line([(gx, y0 + 24), (gx, y1 + 44)], fill=(215, 215, 215))
+            d.text((centre - d.textlength(label, font=font) / 2, y1 + 8), label, fill="black", font=font)
             for j, s in enumerate(sets):
                 songs = list(find(figures[s], label, mode)["songs"].values())
                 vals = np.array([r[key] for r in songs])
-                cx = gx + 30 + j * (group_w - 60) / max(1, len(sets) - 1) if len(sets) > 1 else gx + group_w / 2
+                cx = centre - span / 2 + j * span / (len(sets) - 1) if len(sets) > 1 else centre
                 for k, v in enumerate(vals):
                     x = cx - 12 + (k % 5) * 6
                     y = to_y(v)
@@ -514,7 +523,7 @@ def chart(figures, sets, held, path):
                 q = float(np.percentile(vals, 25))
                 d.line([(cx - 18, to_y(m)), (cx + 18, to_y(m))], fill="black", width=3)
                 d.line([(cx - 10, to_y(q)), (cx + 10, to_y(q))], fill="black", width=1)
-                d.text((cx - 5, y1 + 28), s, fill=colours[s], font=small)
+                d.text((cx - d.textlength(s, font=small) / 2, y1 + 28), s, fill=colours[s], font=small)
     img.save(path)
 
 
