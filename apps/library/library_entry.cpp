@@ -1,7 +1,7 @@
 // Load and unload of the shared library: the floating-point mask, then the
-// registration of the one effect with its editor and the window backend
-// for shells' native windows (X11, or Win32 on Windows); at unload the
-// registration is released.
+// registration of the one effect with its editor, the headless editor's C
+// record for parent 0 and the window backend for shells' native windows
+// (X11, or Win32 on Windows); at unload the registration is released.
 //
 // Teardown order: a measured editor waiting in the cache must be destroyed
 // before the statics it uses (the face plate, the fonts), and the runtime
@@ -23,6 +23,7 @@
 
 #include "editor/corvane_edit_form.h"
 #include "effect/corvane.h"
+#include "host/headless_record.h"
 #include "host/registration.h"
 #include "platform/fp_mask.h"
 #if defined(_WIN32)
@@ -51,6 +52,7 @@ corvane::TEditorWindow* CreateCorvaneEditor() {
 __attribute__((constructor)) void CorvaneLibraryLoad() {
   corvane::platform::ApplyFloatingPointMask();
   corvane::RegisterCorvaneEffect(&CreateCorvaneEditor);
+  corvane::InstallHeadlessRecord();
 #if defined(_WIN32)
   corvane::platform::InstallWin32WindowBackend();
 #else
