@@ -29,6 +29,7 @@
 #if defined(_WIN32)
 #include "platform/ui/win32_window.h"
 #else
+#include "platform/ui/x11_resolution.h"
 #include "platform/ui/x11_window.h"
 #endif
 
@@ -37,10 +38,8 @@ namespace {
 extern "C" void DestroyMeasuredEditorAtExit() { corvane::DestroyMeasuredEditor(); }
 
 corvane::TEditorWindow* CreateCorvaneEditor() {
-#if defined(_WIN32)
   // The face rule of the editor's fonts reads the real resolution.
   corvane::platform::ReadScreenPixelsPerInch();
-#endif
   corvane::TEditorWindow* editor = corvane::editor::TCorvaneEditForm::Create();
   // Only an editor made before the first measurement can become the
   // measured one; later ones belong to the shell. In a shared object the
