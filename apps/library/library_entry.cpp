@@ -17,8 +17,9 @@
 // window while it waits in the cache: it is made without one, and the one
 // call that gives it a window (DelphiCreateEditor) hands it out, after
 // which the cache never destroys it. So destroying it at unload frees
-// memory only. Load only stores the window backend's factory; the screen's
-// resolution is read when an editor is made.
+// memory only. Load only stores the window backends' factories; the
+// screen's resolution is read when an editor is made (on Linux too, from
+// the display $DISPLAY names, if any).
 #include <cstdlib>
 
 #include "editor/corvane_edit_form.h"
