@@ -75,7 +75,7 @@ grep -q '^Corvane: 10 buffers through the effect' "$work/use.out" || fail "the C
 bash --norc -c 'source "$0" && complete -p corvane' "$prefix/share/bash-completion/completions/corvane" >/dev/null ||
   fail "the completion does not load"
 
-# Uninstalled through the manifest, as the README says.
+# Uninstalled through the manifest, as docs/install.md says.
 xargs rm <"$manifest"
 left=$(find "$prefix" ! -type d)
 [ -z "$left" ] || fail "left after xargs rm < install_manifest.txt: $left"
