@@ -34,7 +34,8 @@ host     $<TARGET_FILE:corvane-host> (runs under wine; loads the DLL beside it)
 endif()
 
 # The documentation folder: the README, the copyright notice and the
-# changelog, compressed as Debian wants it.
+# changelog, compressed as Debian wants it, and the manual the README links
+# to (docs/, its pages and their pictures).
 set(CORVANE_INSTALL_DOCDIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/corvane)
 find_program(CORVANE_GZIP gzip REQUIRED)
 add_custom_command(
@@ -47,6 +48,8 @@ add_custom_target(corvane_changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/share/doc/ch
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/packaging/debian/copyright
               ${CMAKE_BINARY_DIR}/share/doc/changelog.gz
         DESTINATION ${CORVANE_INSTALL_DOCDIR})
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CORVANE_INSTALL_DOCDIR}/docs
+        FILES_MATCHING PATTERN "*.md" PATTERN "*.png")
 
 add_custom_target(corvane_products DEPENDS CorvaneX20 corvane corvane-gallery corvane_lv2_dsp corvane_lv2_ui
                                            corvane_docs corvane_changelog)

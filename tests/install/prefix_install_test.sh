@@ -31,7 +31,7 @@ for f in bin/corvane "$libdir/libCorvaneX20.so.0" "$libdir/libCorvaneX20.so" "$l
   include/corvane/CorvaneX20.h lib/lv2/corvane.lv2/manifest.ttl lib/lv2/corvane.lv2/corvane.ttl \
   lib/lv2/corvane.lv2/presets.ttl lib/lv2/corvane.lv2/corvane_dsp.so lib/lv2/corvane.lv2/corvane_ui.so \
   share/man/man1/corvane.1.gz share/bash-completion/completions/corvane share/doc/corvane/README.md \
-  share/doc/corvane/copyright share/doc/corvane/changelog.gz; do
+  share/doc/corvane/copyright share/doc/corvane/changelog.gz share/doc/corvane/docs/cli.md; do
   [ -e "$prefix/$f" ] || fail "$f was not installed"
 done
 [ "$(readlink "$prefix/$libdir/libCorvaneX20.so.0")" = libCorvaneX20.so.0.1.0 ] || fail "the SONAME link"
@@ -75,7 +75,7 @@ grep -q '^Corvane: 10 buffers through the effect' "$work/use.out" || fail "the C
 bash --norc -c 'source "$0" && complete -p corvane' "$prefix/share/bash-completion/completions/corvane" >/dev/null ||
   fail "the completion does not load"
 
-# Uninstalled through the manifest, as the README says.
+# Uninstalled through the manifest, as docs/install.md says.
 xargs rm <"$manifest"
 left=$(find "$prefix" ! -type d)
 [ -z "$left" ] || fail "left after xargs rm < install_manifest.txt: $left"

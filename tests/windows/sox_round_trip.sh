@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The way the README tries the DLL on a song: sox turns a WAV file into raw
+# The way docs/windows.md tries the DLL on a song: sox turns a WAV file into raw
 # samples, corvane-host runs them through CorvaneX20.dll under wine, and sox
 # turns the result back into a WAV file, in 16-bit and in float. The result
 # must have every frame of the input and carry sound.
