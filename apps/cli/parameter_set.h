@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "effect/parameters.h"
+#include "params/parameters.h"
 
 namespace corvane::cli {
 

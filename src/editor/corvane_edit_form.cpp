@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "editor/edit_form_layout.h"
-#include "effect/parameters.h"
-#include "effect/pitch_range.h"
+#include "params/parameters.h"
+#include "params/pitch_range.h"
 #include "platform/float_convert.h"
 #include "platform/fp_mask.h"
 #include "platform/ui/font.h"

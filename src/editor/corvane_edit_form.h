@@ -18,7 +18,7 @@
 #include "controls/led_button.h"
 #include "controls/rubber_knob.h"
 #include "editor/layout_builder.h"
-#include "editor/parameter_view.h"
+#include "params/parameter_view.h"
 #include "platform/ui/form.h"
 #include "platform/ui/label.h"
 

@@ -11,7 +11,7 @@
 #include "editor/edit_form_layout.h"
 #include "editor/editor_fixture.h"
 #include "editor/editor_pictures.h"
-#include "effect/parameters.h"
+#include "params/parameters.h"
 #include "platform/random.h"
 #include "platform/ui/font.h"
 #include "platform/ui/image.h"

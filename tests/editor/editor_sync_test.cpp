@@ -10,7 +10,7 @@
 #include "editor/editor_fixture.h"
 #include "corvane/CorvaneX20.h"
 #include "effect/corvane.h"
-#include "effect/parameters.h"
+#include "params/parameters.h"
 #include "support/threaded_backend.h"
 
 using namespace corvane;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "effect/parameters.h"
+#include "params/parameters.h"
 #include "realtime/allocation_counter.h"
 
 namespace corvane::lv2test {

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "cli/cli_harness.h"
-#include "effect/named_presets.h"
-#include "effect/parameters.h"
+#include "params/named_presets.h"
+#include "params/parameters.h"
 #include "lv2/lv2_harness.h"
 
 using namespace corvane;

@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "effect/parameters.h"
+#include "params/parameters.h"
 
 using namespace corvane;
 

@@ -9,7 +9,7 @@
 #include <array>
 #include <string_view>
 
-#include "effect/parameters.h"
+#include "params/parameters.h"
 
 namespace corvane {
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "effect/pitch_range.h"
+#include "params/pitch_range.h"
 
 namespace corvane {
 
