@@ -90,7 +90,7 @@ class TCorvaneEditForm : public platform::TForm, public TParameterView {
   BuiltLayout layout_;
   TParameterMirror mirror_;
   TParameterSink* sink_ = nullptr;
-  std::array<TRubberKnob*, kEditorParameters> knobs_{};
+  std::array<TRubberKnob*, kParameterCount> knobs_{};
   TRubberLEDButton* rbModeRemove_ = nullptr;
   TRubberLEDButton* rbModeIsolate_ = nullptr;
   TRubberLEDButton* rbEnableCentre_ = nullptr;

@@ -1,6 +1,34 @@
 #include "named_presets.h"
 
+#include <initializer_list>
+
 namespace corvane {
+
+namespace {
+
+struct Setting {
+  ParamIndex index;
+  float value;
+};
+
+// A preset's raw values, one setting per parameter in any order: a
+// parameter left out or set twice stops the build.
+consteval std::array<float, kParameterCount> Values(std::initializer_list<Setting> settings) {
+  std::array<float, kParameterCount> values{};
+  std::array<bool, kParameterCount> set{};
+  for (const Setting& s : settings) {
+    const auto i = static_cast<std::size_t>(s.index);
+    if (set[i]) throw "a parameter is set twice";
+    set[i] = true;
+    values[i] = s.value;
+  }
+  for (bool given : set) {
+    if (!given) throw "a parameter is left out";
+  }
+  return values;
+}
+
+}  // namespace
 
 // How the values were found: not by ear on one song, but by a search over
 // the raw values on set A of the test collection (tools/collection/
@@ -29,23 +57,40 @@ namespace corvane {
 // turning everything down); vocals chose -0.6 dB. Sets B and C (seeds 12
 // and 13) were never seen by the search: docs/presets.md has every preset
 // on all three; `bash tools/collection/report.sh` makes it again (TUNE=1
-// repeats the search). Each row: Mode, Gain, EnableCentre, BassCutoff,
-// TrebleCutoff, CentreWidth, CentreProfile, PhaseWindow, PhaseProfile, then
-// EnableLifter, TrackLow, TrackRange, NodeWidth, LongNodes, TrackNode,
-// ShortNode.
+// repeats the search). Each row names every parameter with its raw value.
 const std::array<NamedPreset, 4> kNamedPresets = {{
     {"karaoke", "Remove: the strongest vocal removal that keeps the accompaniment clean",
-     {0.0f, 0.5f, 1.0f, 0.125f, 0.8125f, 0.7625f, 0.475f, 0.6625f, 0.5375f,
-      1.0f, 0.4375f, 0.625f, 0.075f, 0.3f, 0.425f, 0.05f}},
+     Values({
+      {kParamMode, 0.0f}, {kParamGain, 0.5f}, {kParamEnableCentre, 1.0f},
+      {kParamBassCutoff, 0.125f}, {kParamTrebleCutoff, 0.8125f}, {kParamCentreWidth, 0.7625f},
+      {kParamCentreProfile, 0.475f}, {kParamPhaseWindow, 0.6625f}, {kParamPhaseProfile, 0.5375f},
+      {kParamEnableLifter, 1.0f}, {kParamTrackLow, 0.4375f}, {kParamTrackRange, 0.625f},
+      {kParamNodeWidth, 0.075f}, {kParamLongNodes, 0.3f}, {kParamTrackNode, 0.425f}, {kParamShortNode, 0.05f},
+     })},
     {"karaoke-gentle", "Remove: a milder vocal removal with fewer artefacts in the accompaniment",
-     {0.0f, 0.5f, 1.0f, 0.5308f, 0.4891f, 0.9577f, 0.4288f, 1.0f, 0.1936f,
-      0.0f, 0.5f, 0.25f, 0.2f, 0.3f, 0.3f, 0.3f}},
+     Values({
+      {kParamMode, 0.0f}, {kParamGain, 0.5f}, {kParamEnableCentre, 1.0f},
+      {kParamBassCutoff, 0.5308f}, {kParamTrebleCutoff, 0.4891f}, {kParamCentreWidth, 0.9577f},
+      {kParamCentreProfile, 0.4288f}, {kParamPhaseWindow, 1.0f}, {kParamPhaseProfile, 0.1936f},
+      {kParamEnableLifter, 0.0f}, {kParamTrackLow, 0.5f}, {kParamTrackRange, 0.25f},
+      {kParamNodeWidth, 0.2f}, {kParamLongNodes, 0.3f}, {kParamTrackNode, 0.3f}, {kParamShortNode, 0.3f},
+     })},
     {"vocals", "Isolate: the cleanest vocal",
-     {1.0f, 0.484375f, 1.0f, 0.5f, 0.640625f, 0.590625f, 0.50625f, 0.740625f, 0.615625f,
-      0.0f, 0.5f, 0.25f, 0.2f, 0.3f, 0.3f, 0.3f}},
+     Values({
+      {kParamMode, 1.0f}, {kParamGain, 0.484375f}, {kParamEnableCentre, 1.0f},
+      {kParamBassCutoff, 0.5f}, {kParamTrebleCutoff, 0.640625f}, {kParamCentreWidth, 0.590625f},
+      {kParamCentreProfile, 0.50625f}, {kParamPhaseWindow, 0.740625f}, {kParamPhaseProfile, 0.615625f},
+      {kParamEnableLifter, 0.0f}, {kParamTrackLow, 0.5f}, {kParamTrackRange, 0.25f},
+      {kParamNodeWidth, 0.2f}, {kParamLongNodes, 0.3f}, {kParamTrackNode, 0.3f}, {kParamShortNode, 0.3f},
+     })},
     {"default", "the effect's own defaults (Remove)",
-     {0.0f, 0.5f, 1.0f, 0.25f, 1.0f, 0.2f, 0.6f, 0.6f, 0.6f,
-      0.0f, 0.5f, 0.25f, 0.2f, 0.3f, 0.3f, 0.3f}},
+     Values({
+      {kParamMode, 0.0f}, {kParamGain, 0.5f}, {kParamEnableCentre, 1.0f},
+      {kParamBassCutoff, 0.25f}, {kParamTrebleCutoff, 1.0f}, {kParamCentreWidth, 0.2f},
+      {kParamCentreProfile, 0.6f}, {kParamPhaseWindow, 0.6f}, {kParamPhaseProfile, 0.6f},
+      {kParamEnableLifter, 0.0f}, {kParamTrackLow, 0.5f}, {kParamTrackRange, 0.25f},
+      {kParamNodeWidth, 0.2f}, {kParamLongNodes, 0.3f}, {kParamTrackNode, 0.3f}, {kParamShortNode, 0.3f},
+     })},
 }};
 
 const NamedPreset* FindNamedPreset(std::string_view name) {
