@@ -31,13 +31,16 @@
 #include <string>
 #include <vector>
 
+#include "apps/lv2/lv2_ports.h"
+#include "params/parameters.h"
+
 namespace {
 
-constexpr const char* kUri = "urn:corvane:plugins:vocal-remover";
-constexpr std::uint32_t kFirstControl = 4;
-constexpr std::uint32_t kControls = 16;
-constexpr std::uint32_t kLatencyPort = 20;
-constexpr std::uint32_t kLifterPort = kFirstControl + 9;
+constexpr const char* kUri = corvane::lv2::kPluginUri;
+constexpr std::uint32_t kFirstControl = corvane::lv2::kFirstControlPort;
+constexpr std::uint32_t kControls = static_cast<std::uint32_t>(corvane::kParameterCount);
+constexpr std::uint32_t kLatencyPort = corvane::lv2::kPortLatency;
+constexpr std::uint32_t kLifterPort = kFirstControl + static_cast<std::uint32_t>(corvane::kParamEnableLifter);
 constexpr int kRate = 44100;
 
 double Seconds(clockid_t clock) {

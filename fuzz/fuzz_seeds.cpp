@@ -24,8 +24,8 @@
 #include <string>
 #include <vector>
 
-#include "effect/named_presets.h"
-#include "effect/parameters.h"
+#include "params/named_presets.h"
+#include "params/parameters.h"
 #include "exports_protocol.h"
 #include "parameter_set.h"
 #include "presets.h"

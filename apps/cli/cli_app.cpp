@@ -53,7 +53,7 @@ std::string UnitHelp(const UnitOption& o) {
   const ParameterInfo& p = kParameters[o.index];
   std::string help = std::string(p.quantity) + ": " + RangeText(p);
   if (p.kind == ParamKind::Continuous && p.port.unit == PortUnit::None) help += " (the knob's position)";
-  if (o.index >= kParamLongNodes) help += "; Remove: 0.5 suppresses, 1 inverts; Isolate: 0.5 is +10 dB, 1 is +20 dB";
+  if (*p.cli.note != '\0') help += std::string("; ") + p.cli.note;
   help += "; default " + QuantityText(p, p.defaultValue);
   return help;
 }
@@ -61,11 +61,10 @@ std::string UnitHelp(const UnitOption& o) {
 void AddParameterOptions(CLI::App* app, ParameterOptions& values, bool withMode, bool withRefine = false) {
   for (const UnitOption& o : UnitOptions()) {
     if (o.index == kParamMode && !withMode) continue;
+    const bool words = o.kind == CliKind::OnOff || o.kind == CliKind::Choice;
     values.options[&o] = app->add_option(std::string("--") + o.flag, values.text[&o], UnitHelp(o))
                              ->group("Effect parameters")
-                             ->type_name(o.kind == UnitKind::kOnOff  ? "on|off"
-                                         : o.kind == UnitKind::kMode ? "remove|isolate"
-                                                                     : "VALUE");
+                             ->type_name(words ? SwitchWords(kParameters[o.index], "|") : "VALUE");
   }
   app->add_option("--set", values.raw,
                   "raw 0..1 value of any parameter by its name (see `corvane params`); repeatable")

@@ -18,24 +18,11 @@ ParameterSet ParameterSet::Defaults() {
 }
 
 const std::vector<UnitOption>& UnitOptions() {
-  static const std::vector<UnitOption> options = {
-      {"mode", kParamMode, UnitKind::kMode},
-      {"gain-db", kParamGain, UnitKind::kNumber},
-      {"centre", kParamEnableCentre, UnitKind::kOnOff},
-      {"bass-hz", kParamBassCutoff, UnitKind::kNumber},
-      {"treble-hz", kParamTrebleCutoff, UnitKind::kNumberOrOff},
-      {"width", kParamCentreWidth, UnitKind::kNumber},
-      {"centre-profile", kParamCentreProfile, UnitKind::kNumber},
-      {"phase-window-deg", kParamPhaseWindow, UnitKind::kNumber},
-      {"phase-profile", kParamPhaseProfile, UnitKind::kNumber},
-      {"lifter", kParamEnableLifter, UnitKind::kOnOff},
-      {"track-low-hz", kParamTrackLow, UnitKind::kNumber},
-      {"track-octaves", kParamTrackRange, UnitKind::kNumber},
-      {"node-width", kParamNodeWidth, UnitKind::kNumber},
-      {"long-nodes", kParamLongNodes, UnitKind::kNumber},
-      {"track-node", kParamTrackNode, UnitKind::kNumber},
-      {"short-node", kParamShortNode, UnitKind::kNumber},
-  };
+  static const std::vector<UnitOption> options = [] {
+    std::vector<UnitOption> all;
+    for (const ParameterInfo& p : kParameters) all.push_back({p.cli.flag, p.index, p.cli.kind});
+    return all;
+  }();
   return options;
 }
 
@@ -65,18 +52,18 @@ std::string Flag(const UnitOption& o) { return std::string("--") + o.flag; }
 float ParseUnitValue(const UnitOption& o, const std::string& text) {
   const ParameterInfo& p = kParameters[o.index];
   switch (o.kind) {
-    case UnitKind::kMode:
-      if (text == "remove") return 0.0f;
-      if (text == "isolate") return 1.0f;
-      throw UsageError(Flag(o) + " " + text + " is not a mode: use remove or isolate.");
-    case UnitKind::kOnOff:
-      if (text == "on") return 1.0f;
-      if (text == "off") return 0.0f;
-      throw UsageError(Flag(o) + " " + text + " is not a switch position: use on or off.");
-    case UnitKind::kNumberOrOff:
+    case CliKind::Choice:
+      if (text == SwitchWord(p, 0.0f)) return 0.0f;
+      if (text == SwitchWord(p, 1.0f)) return 1.0f;
+      throw UsageError(Flag(o) + " " + text + " is not a " + p.quantity + ": use " + RangeText(p) + ".");
+    case CliKind::OnOff:
+      if (text == SwitchWord(p, 1.0f)) return 1.0f;
+      if (text == SwitchWord(p, 0.0f)) return 0.0f;
+      throw UsageError(Flag(o) + " " + text + " is not a switch position: use " + RangeText(p) + ".");
+    case CliKind::NumberOrOff:
       if (text == "off") return 1.0f;
       [[fallthrough]];
-    case UnitKind::kNumber: {
+    case CliKind::Number: {
       double q = 0.0;
       if (!ParseNumber(text, q)) {
         throw UsageError(Flag(o) + " " + text + " is not a number: the allowed range is " + RangeText(p) + ".");
@@ -94,31 +81,35 @@ float ParseUnitValue(const UnitOption& o, const std::string& text) {
 
 }  // namespace
 
+std::string SwitchWords(const ParameterInfo& p, const char* separator) {
+  const bool choice = p.cli.kind == CliKind::Choice;
+  return SwitchWord(p, choice ? 0.0f : 1.0f) + separator + SwitchWord(p, choice ? 1.0f : 0.0f);
+}
+
 std::string RangeText(const ParameterInfo& p) {
-  if (p.kind == ParamKind::Switch) return p.index == kParamMode ? "remove or isolate" : "on or off";
+  if (p.kind == ParamKind::Switch) return SwitchWords(p, " or ");
   const PortRange range = PortRangeOf(p);
   std::string text = Number(range.minimum) + " to " + WithUnit(p, range.maximum);
-  if (p.index == kParamTrebleCutoff) text += ", or off";
+  if (p.cli.kind == CliKind::NumberOrOff) text += ", or off";
   return text;
 }
 
 std::string QuantityText(const ParameterInfo& p, float raw) {
-  if (p.index == kParamMode) return SwitchOn(raw) ? "isolate" : "remove";
-  if (p.kind == ParamKind::Switch) return SwitchOn(raw) ? "on" : "off";
+  if (p.kind == ParamKind::Switch) return SwitchWord(p, raw);
   const std::string text = WithUnit(p, DisplayValue(p, raw));
-  if (p.index == kParamTrebleCutoff && raw >= 1.0f) return "off (" + text + ")";
+  if (p.cli.kind == CliKind::NumberOrOff && raw >= 1.0f) return "off (" + text + ")";
   return text;
 }
 
 std::string OptionValueText(const UnitOption& o, float raw) {
   const ParameterInfo& p = kParameters[o.index];
   switch (o.kind) {
-    case UnitKind::kMode: return SwitchOn(raw) ? "isolate" : "remove";
-    case UnitKind::kOnOff: return SwitchOn(raw) ? "on" : "off";
-    case UnitKind::kNumberOrOff:
+    case CliKind::Choice:
+    case CliKind::OnOff: return SwitchWord(p, raw);
+    case CliKind::NumberOrOff:
       if (raw >= 1.0f) return "off";
       [[fallthrough]];
-    case UnitKind::kNumber: return Number(DisplayValue(p, raw));
+    case CliKind::Number: return Number(DisplayValue(p, raw));
   }
   return {};
 }

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "effect/parameters.h"
+#include "params/parameters.h"
 
 namespace corvane::cli {
 
@@ -29,26 +29,21 @@ struct ParameterSet {
   bool Isolate() const { return SwitchOn(values[kParamMode]); }
 };
 
-// How an option's text is read.
-enum class UnitKind {
-  kNumber,       // a number in the table's unit
-  kNumberOrOff,  // a number, or "off" for the raw value 1 (the top of the range)
-  kOnOff,        // "on" or "off"
-  kMode,         // "remove" or "isolate"
-};
-
-// One command-line option bound to one parameter.
+// One command-line option bound to one parameter: its row's CliOption.
 struct UnitOption {
   const char* flag;  // long option name, without the dashes
   std::int32_t index;
-  UnitKind kind;
+  CliKind kind;
 };
 
-// Every unit option, in the order the help lists them.
+// Every unit option, in table order (the order the help lists them).
 const std::vector<UnitOption>& UnitOptions();
 // The unit option that sets a parameter, or null.
 const UnitOption* UnitOptionFor(std::int32_t index);
 
+// A switch's two words joined by `separator`: "on" first for a toggle
+// ("on or off"), the value 0's first for a choice ("remove|isolate").
+std::string SwitchWords(const ParameterInfo& p, const char* separator);
 // "-20 to 20 dB", for the help and the messages.
 std::string RangeText(const ParameterInfo& p);
 // A raw value as it is shown, in words: "0 dB", "100 Hz", "on", "isolate",

@@ -12,7 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli_error.h"
-#include "effect/named_presets.h"
+#include "params/named_presets.h"
 #include "safe_output.h"
 
 namespace corvane::cli {

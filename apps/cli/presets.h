@@ -3,7 +3,7 @@
 // optionally "Refine": true or false, whether `corvane process` puts files
 // through the refinement stage. A preset may name fewer values; the others
 // keep the values they had. The built-in named presets
-// (effect/named_presets.h) are chosen by name wherever a file can be; their
+// (params/named_presets.h) are chosen by name wherever a file can be; their
 // refinement setting is the command line's own (RefineOfNamedPreset). Main
 // thread.
 #pragma once

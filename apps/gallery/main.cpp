@@ -14,7 +14,7 @@
 #include "controls/painted_panel.h"
 #include "controls/rubber_knob.h"
 #include "editor/corvane_edit_form.h"
-#include "effect/parameters.h"
+#include "params/parameters.h"
 #include "platform/random.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/image.h"

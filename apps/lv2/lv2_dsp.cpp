@@ -23,7 +23,7 @@
 #include <new>
 
 #include "corvane/CorvaneX20.h"
-#include "effect/parameters.h"
+#include "params/parameters.h"
 #include "lv2_ports.h"
 #include "port_values.h"
 #include "step_drive.h"

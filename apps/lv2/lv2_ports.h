@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "params/parameters.h"
+
 namespace corvane::lv2 {
 
 // A URI of our own: no domain of anybody's.
@@ -25,7 +27,7 @@ inline constexpr std::uint32_t kPortOutLeft = 2;
 inline constexpr std::uint32_t kPortOutRight = 3;
 // Parameter i is port kFirstControlPort + i.
 inline constexpr std::uint32_t kFirstControlPort = 4;
-inline constexpr std::uint32_t kPortLatency = kFirstControlPort + 16;
+inline constexpr std::uint32_t kPortLatency = kFirstControlPort + static_cast<std::uint32_t>(kParameterCount);
 inline constexpr std::uint32_t kPortCount = kPortLatency + 1;
 
 }  // namespace corvane::lv2

@@ -25,7 +25,7 @@
 #include <string>
 
 #include "corvane/CorvaneX20.h"
-#include "effect/parameters.h"
+#include "params/parameters.h"
 #include "gtk3_widget.h"
 #include "lv2_ports.h"
 #include "platform/ui/x11_toplevel.h"

@@ -14,8 +14,8 @@
 #include <sstream>
 #include <string>
 
-#include "effect/named_presets.h"
-#include "effect/parameters.h"
+#include "params/named_presets.h"
+#include "params/parameters.h"
 #include "lv2_ports.h"
 
 namespace {

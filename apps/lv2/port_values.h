@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "effect/parameters.h"
+#include "params/parameters.h"
 
 namespace corvane::lv2 {
 

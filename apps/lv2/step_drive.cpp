@@ -4,7 +4,7 @@
 #include <cmath>
 #include <new>
 
-#include "effect/parameters.h"
+#include "params/parameters.h"
 #include "effect/stream_timing.h"
 
 namespace corvane::lv2 {

@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "editor/edit_form_layout.h"
-#include "effect/parameters.h"
-#include "effect/pitch_range.h"
+#include "params/parameters.h"
+#include "params/pitch_range.h"
 #include "platform/float_convert.h"
 #include "platform/fp_mask.h"
 #include "platform/ui/font.h"
@@ -117,7 +117,7 @@ TCorvaneEditForm::~TCorvaneEditForm() {
 }
 
 TRubberKnob* TCorvaneEditForm::KnobFor(std::int32_t index) const {
-  return index >= 0 && index < kEditorParameters ? knobs_[static_cast<std::size_t>(index)] : nullptr;
+  return index >= 0 && index < kParameterCount ? knobs_[static_cast<std::size_t>(index)] : nullptr;
 }
 
 void TCorvaneEditForm::FormCreate(TObject*) {
@@ -240,7 +240,7 @@ void TCorvaneEditForm::ControlChange(TObject* sender) {
   } else if (sender == rbEnableLifter_) {
     UpdateEnableLifter(rbEnableLifter_->ButtonState() == S::rlbUpOn);
   } else {
-    for (std::int32_t i = 0; i < kEditorParameters; ++i) {
+    for (std::int32_t i = 0; i < kParameterCount; ++i) {
       if (knobs_[static_cast<std::size_t>(i)] == sender) {
         UpdateKnobParameter(i, knobs_[static_cast<std::size_t>(i)]->Value());
         return;
@@ -276,10 +276,8 @@ std::string TCorvaneEditForm::DescribeState() const {
   nlohmann::ordered_json values = nlohmann::ordered_json::object();
   for (const ParameterInfo& p : kParameters) {
     const float v = mirror_.values[static_cast<std::size_t>(p.index)];
-    if (p.index == kParamMode) {
-      values[p.name] = SwitchOn(v) ? "isolate" : "remove";
-    } else if (p.kind == ParamKind::Switch) {
-      values[p.name] = SwitchOn(v) ? "on" : "off";
+    if (p.kind == ParamKind::Switch) {
+      values[p.name] = SwitchWord(p, v);
     } else {
       const double shown = DisplayValue(p, v);
       values[p.name] = std::isfinite(shown) ? nlohmann::ordered_json(shown) : nlohmann::ordered_json(nullptr);

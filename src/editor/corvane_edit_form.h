@@ -18,7 +18,7 @@
 #include "controls/led_button.h"
 #include "controls/rubber_knob.h"
 #include "editor/layout_builder.h"
-#include "editor/parameter_view.h"
+#include "params/parameter_view.h"
 #include "platform/ui/form.h"
 #include "platform/ui/label.h"
 
@@ -90,7 +90,7 @@ class TCorvaneEditForm : public platform::TForm, public TParameterView {
   BuiltLayout layout_;
   TParameterMirror mirror_;
   TParameterSink* sink_ = nullptr;
-  std::array<TRubberKnob*, kEditorParameters> knobs_{};
+  std::array<TRubberKnob*, kParameterCount> knobs_{};
   TRubberLEDButton* rbModeRemove_ = nullptr;
   TRubberLEDButton* rbModeIsolate_ = nullptr;
   TRubberLEDButton* rbEnableCentre_ = nullptr;

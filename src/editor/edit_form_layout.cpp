@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "effect/parameters.h"
+#include "params/parameters.h"
 
 namespace corvane::editor {
 

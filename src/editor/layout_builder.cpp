@@ -5,7 +5,7 @@
 #include "controls/painted_panel.h"
 #include "controls/rubber_knob.h"
 #include "editor/editor_pictures.h"
-#include "effect/parameters.h"
+#include "params/parameters.h"
 #include "platform/ui/bevel.h"
 #include "platform/ui/image.h"
 #include "platform/ui/label.h"

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "effect/parameters.h"
-#include "effect/pitch_range.h"
+#include "params/parameters.h"
+#include "params/pitch_range.h"
 #include "host/registration.h"
 #include "platform/float_convert.h"
 #include "platform/fp_mask.h"

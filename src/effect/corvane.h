@@ -31,7 +31,7 @@
 
 #include "engine/block_processor.h"
 #include "engine/smart_buffer.h"
-#include "editor/parameter_view.h"
+#include "params/parameter_view.h"
 #include "engine/spectral_settings.h"
 #include "host/plugin_base.h"
 

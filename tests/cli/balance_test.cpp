@@ -20,7 +20,7 @@
 #include "balance_correction.h"
 #include "balance_guard.h"
 #include "cli_harness.h"
-#include "effect/named_presets.h"
+#include "params/named_presets.h"
 #include "lead_balance.h"
 
 namespace corvane::cli {

@@ -18,7 +18,7 @@
 #include "aligned_stream.h"
 #include "audio_file.h"
 #include "cli_harness.h"
-#include "effect/named_presets.h"
+#include "params/named_presets.h"
 #include "effect_session.h"
 #include "parameter_set.h"
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "aligned_stream.h"
-#include "effect/named_presets.h"
+#include "params/named_presets.h"
 #include "parameter_set.h"
 #include "refine_recipe.h"
 #include "refined_session.h"

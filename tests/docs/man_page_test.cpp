@@ -14,7 +14,7 @@
 
 #include "cli_app.h"
 #include "command_model.h"
-#include "effect/named_presets.h"
+#include "params/named_presets.h"
 #include "man_page.h"
 
 namespace corvane::cli::docs {

@@ -5,13 +5,15 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "editor/edit_form_layout.h"
 #include "editor/editor_fixture.h"
 #include "editor/editor_pictures.h"
-#include "effect/parameters.h"
+#include "params/parameters.h"
 #include "platform/random.h"
 #include "platform/ui/font.h"
 #include "platform/ui/image.h"
@@ -63,6 +65,33 @@ TEST(EditForm, EveryComponentStandsInListOrderWhereTheLayoutPutsIt) {
     EXPECT_EQ(s->Caption(), m->Caption());
     EXPECT_EQ(s->Font().color, editor::kShadowGrey);
     EXPECT_EQ(m->Font().color, platform::kWhite);
+  }
+}
+
+// The editor binds its controls in the layout rows; the parameter table
+// says what each parameter is. Every row of the table has its controls, of
+// its kind: a knob for a continuous value, an LED button for a toggle, one
+// button per scale point for an enumeration; no control is bound to an
+// index outside the table.
+TEST(EditForm, EveryParameterHasTheControlsOfItsKind) {
+  std::map<std::int32_t, std::vector<const LayoutRow*>> bound;
+  for (const LayoutRow& row : EditorLayout()) {
+    if (row.kind != Kind::Knob && row.kind != Kind::LedButton) {
+      EXPECT_EQ(row.parameter, -1) << row.name;
+      continue;
+    }
+    EXPECT_EQ(row.role, editor::Role::Live) << row.name;
+    ASSERT_GE(row.parameter, 0) << row.name;
+    ASSERT_LT(row.parameter, kParameterCount) << row.name;
+    bound[row.parameter].push_back(&row);
+  }
+  for (const ParameterInfo& p : kParameters) {
+    SCOPED_TRACE(p.name);
+    const std::vector<const LayoutRow*>& controls = bound[p.index];
+    const Kind kind = p.kind == ParamKind::Switch ? Kind::LedButton : Kind::Knob;
+    const std::size_t count = p.port.kind == PortKind::Enumeration ? p.port.scalePoints.size() : 1u;
+    EXPECT_EQ(controls.size(), count);
+    for (const LayoutRow* row : controls) EXPECT_EQ(row->kind, kind) << row->name;
   }
 }
 

@@ -9,7 +9,7 @@
 
 #include "editor/editor_fixture.h"
 #include "effect/corvane.h"
-#include "effect/parameters.h"
+#include "params/parameters.h"
 #include "platform/ui/headless_window.h"
 #include "support/threaded_backend.h"
 

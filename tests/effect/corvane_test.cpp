@@ -8,7 +8,7 @@
 #include "corvane/CorvaneX20.h"
 #include "support/wave_format.h"
 #include "effect/corvane.h"
-#include "effect/parameters.h"
+#include "params/parameters.h"
 
 using namespace corvane;
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "effect/corvane.h"
-#include "effect/parameters.h"
+#include "params/parameters.h"
 #include "platform/random.h"
 #include "support/wave_format.h"
 
@@ -114,6 +114,14 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"treble_huge", kParamTrebleCutoff, 1e30f, false, 16.0f},
         HostileCase{"phase_window_infinite", kParamPhaseWindow, kInf, false, 0.6f},
         HostileCase{"width_nan", kParamCentreWidth, kNaN, false, 0.2f},
+        // The width and the two profiles have no bound: any finite value
+        // keeps the audio finite and reads unchanged.
+        HostileCase{"width_huge", kParamCentreWidth, 1e30f, false, 1e30f},
+        HostileCase{"width_minus_huge_isolate", kParamCentreWidth, -1e30f, true, -1e30f},
+        HostileCase{"centre_profile_huge", kParamCentreProfile, 1e30f, false, 1e30f},
+        HostileCase{"centre_profile_minus_huge_isolate", kParamCentreProfile, -1e30f, true, -1e30f},
+        HostileCase{"phase_profile_huge_isolate", kParamPhaseProfile, 1e30f, true, 1e30f},
+        HostileCase{"phase_profile_minus_huge", kParamPhaseProfile, -1e30f, false, -1e30f},
         HostileCase{"track_low_huge", kParamTrackLow, 1e30f, true, 10.0f},
         HostileCase{"track_range_nan", kParamTrackRange, kNaN, true, 0.25f},
         HostileCase{"node_width_infinite", kParamNodeWidth, kInf, true, 0.2f},

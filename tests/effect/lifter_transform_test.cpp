@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "effect/corvane.h"
-#include "effect/parameters.h"
+#include "params/parameters.h"
 #include "engine/fft.h"
 #include "engine/lifter.h"
 #include "support/wave_format.h"

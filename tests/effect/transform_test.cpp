@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "effect/corvane.h"
-#include "effect/parameters.h"
+#include "params/parameters.h"
 #include "support/wave_format.h"
 
 using namespace corvane;

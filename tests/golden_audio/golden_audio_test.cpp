@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "effect/corvane.h"
-#include "effect/parameters.h"
+#include "params/parameters.h"
 #include "platform/random.h"
 #include "support/wave_format.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "effect/parameters.h"
+#include "params/parameters.h"
 #include "realtime/allocation_counter.h"
 
 namespace corvane::lv2test {
@@ -31,7 +31,7 @@ Host::Host(double rate) {
   instance_ = lilv_plugin_instantiate(World::Get().plugin(), rate, nullptr);
   if (instance_ == nullptr) return;
   for (const ParameterInfo& p : kParameters) controls_[p.index] = static_cast<float>(PortRangeOf(p).defaultValue);
-  for (std::uint32_t i = 0; i < 16; ++i) lilv_instance_connect_port(instance_, kFirstControl + i, &controls_[i]);
+  for (std::uint32_t i = 0; i < kControls; ++i) lilv_instance_connect_port(instance_, kFirstControl + i, &controls_[i]);
   lilv_instance_connect_port(instance_, kLatencyPort, &latency_);
   lilv_instance_activate(instance_);
 }

@@ -10,11 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "params/parameters.h"
+
 namespace corvane::lv2test {
 
 inline constexpr const char* kUri = "urn:corvane:plugins:vocal-remover";
 inline constexpr std::uint32_t kFirstControl = 4;
-inline constexpr std::uint32_t kLatencyPort = 20;
+inline constexpr std::uint32_t kControls = static_cast<std::uint32_t>(kParameterCount);
+inline constexpr std::uint32_t kLatencyPort = kFirstControl + kControls;
 
 // One lilv world on the build's bundle folder, for the whole test program.
 class World {
@@ -73,7 +76,7 @@ class Host {
 
   LilvInstance* instance_ = nullptr;
   std::vector<float> inLeft_, inRight_, outLeft_, outRight_;
-  float controls_[16] = {};
+  float controls_[kControls] = {};
   float latency_ = -1.0f;
   std::uint64_t runAllocations_ = 0;
 };

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "effect/named_presets.h"
-#include "effect/parameters.h"
+#include "params/named_presets.h"
+#include "params/parameters.h"
 #include "lv2/lv2_harness.h"
 
 using namespace corvane;

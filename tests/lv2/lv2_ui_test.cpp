@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "effect/parameters.h"
+#include "params/parameters.h"
 #include "x11/x11_harness.h"
 
 using namespace corvane;

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "cli/cli_harness.h"
-#include "effect/parameters.h"
+#include "params/parameters.h"
 #include "effect/stream_timing.h"
 #include "lv2/lv2_harness.h"
 

@@ -1,7 +1,8 @@
 // One set of units: every parameter reads the same in the command line
 // (`corvane params` and its options), the plug-in's description and
-// presets, and the editor's description (`corvane editor --json`), and a
-// value read in one can be typed into another.
+// presets, and the editor's description (`corvane editor --json`), a value
+// read in one can be typed into another, and each of them says what the
+// parameter table's row says.
 #include <gtest/gtest.h>
 #include <lilv/lilv.h>
 
@@ -13,8 +14,8 @@
 #include <vector>
 
 #include "cli/cli_harness.h"
-#include "effect/named_presets.h"
-#include "effect/parameters.h"
+#include "params/named_presets.h"
+#include "params/parameters.h"
 #include "lv2/lv2_harness.h"
 
 using namespace corvane;
@@ -155,8 +156,8 @@ nlohmann::json EditorValues(const std::vector<std::string>& options) {
 }
 
 // A control's value as the command line's option takes it.
-std::string OptionText(const ParameterInfo& p, const PortFacts& port, double value) {
-  if (p.index == kParamMode) return value > 0.5 ? "isolate" : "remove";
+std::string OptionText(const PortFacts& port, double value) {
+  if (!port.labels.empty()) return ToLower(port.labels[value > 0.5 ? 1 : 0]);
   if (port.toggle) return value > 0.5 ? "on" : "off";
   return Text(value);
 }
@@ -182,10 +183,10 @@ TEST(OneSetOfUnits, EveryParameterReadsTheSameInTheCommandLineTheDescriptionAndT
     // Each value with its unit, as the command line writes it.
     const auto withUnit = [&port](double v) { return Text(v) + (port.unit.empty() ? "" : " " + port.unit); };
     if (p.kind == ParamKind::Switch) {
-      const std::string expected = OptionText(p, port, port.defaultValue);
+      const std::string expected = OptionText(port, port.defaultValue);
       EXPECT_EQ(cli.defaultLine, expected);
       EXPECT_EQ(EditorText(defaults["values"][p.name]), expected);
-      if (p.index == kParamMode) {
+      if (p.port.kind == PortKind::Enumeration) {
         ASSERT_EQ(port.labels.size(), 2u);
         // The description's labels are the command line's words.
         EXPECT_EQ(cli.rangeLine, ToLower(port.labels[0]) + " or " + ToLower(port.labels[1]));
@@ -197,7 +198,7 @@ TEST(OneSetOfUnits, EveryParameterReadsTheSameInTheCommandLineTheDescriptionAndT
     }
     EXPECT_EQ(cli.flag.find("set"), std::string::npos);
     const std::string shownDefault =
-        p.index == kParamTrebleCutoff ? "off (" + withUnit(port.defaultValue) + ")" : withUnit(port.defaultValue);
+        p.cli.kind == CliKind::NumberOrOff && p.defaultValue >= 1.0f ? "off (" + withUnit(port.defaultValue) + ")" : withUnit(port.defaultValue);
     EXPECT_EQ(cli.defaultLine, shownDefault);
     EXPECT_EQ(cli.rangeLine.substr(0, cli.rangeLine.find(", or off")),
               Text(port.minimum) + " to " + withUnit(port.maximum));
@@ -217,14 +218,14 @@ TEST(OneSetOfUnits, EveryParameterReadsTheSameInTheCommandLineTheDescriptionAndT
       const PortFacts& port = ports[static_cast<std::size_t>(p.index)];
       ASSERT_EQ(values.count(port.symbol), 1u) << port.symbol;
       options.push_back("--" + listed.at(p.name).flag);
-      options.push_back(OptionText(p, port, values.at(port.symbol)));
+      options.push_back(OptionText(port, values.at(port.symbol)));
     }
     const nlohmann::json typed = EditorValues(options);
     const nlohmann::json named = EditorValues({"--preset", preset.name});
     for (const ParameterInfo& p : kParameters) {
       SCOPED_TRACE(p.name);
       const PortFacts& port = ports[static_cast<std::size_t>(p.index)];
-      const std::string expected = OptionText(p, port, values.at(port.symbol));
+      const std::string expected = OptionText(port, values.at(port.symbol));
       EXPECT_EQ(EditorText(typed["values"][p.name]), expected);
       EXPECT_EQ(EditorText(named["values"][p.name]), expected);
       const double raw = preset.values[static_cast<std::size_t>(p.index)];
@@ -234,4 +235,86 @@ TEST(OneSetOfUnits, EveryParameterReadsTheSameInTheCommandLineTheDescriptionAndT
       EXPECT_NEAR(mirrored, raw, 2e-3);
     }
   }
+}
+
+// Every row of the parameter table reaches every front as the row says:
+// the plug-in's description has its port symbol, range, default and kind,
+// the command line lists its option, the option given a value sets the raw
+// value the table converts it to, the editor shows that value and holds
+// that raw value, and a preset saved with it gives the same raw values
+// back, under the row's name.
+TEST(OneSetOfUnits, EveryTableRowReachesEveryFront) {
+  ASSERT_NE(World::Get().plugin(), nullptr);
+  const std::vector<PortFacts> ports = DescribedPorts();
+  const std::map<std::string, Listed> listed = ListedParameters();
+
+  // A value off the default for every row, as its option takes it.
+  std::vector<std::string> options;
+  std::map<std::string, std::pair<std::string, float>> typed;  // name: the text, the raw value it sets
+  for (const ParameterInfo& p : kParameters) {
+    SCOPED_TRACE(p.name);
+    const PortFacts& port = ports[static_cast<std::size_t>(p.index)];
+    const PortRange range = PortRangeOf(p);
+    EXPECT_EQ(port.symbol, p.port.symbol);
+    EXPECT_EQ(port.minimum, static_cast<float>(range.minimum));
+    EXPECT_EQ(port.maximum, static_cast<float>(range.maximum));
+    EXPECT_EQ(port.defaultValue, static_cast<float>(range.defaultValue));
+    EXPECT_EQ(port.unit, UnitText(p.port.unit));
+    EXPECT_EQ(port.toggle, p.port.kind == PortKind::Toggle);
+    if (p.port.kind == PortKind::Enumeration) {
+      EXPECT_EQ(port.labels, (std::vector<std::string>{p.port.scalePoints[0], p.port.scalePoints[1]}));
+    } else {
+      EXPECT_TRUE(port.labels.empty());
+    }
+    ASSERT_EQ(listed.count(p.name), 1u);
+    EXPECT_EQ(listed.at(p.name).flag, p.cli.flag);
+
+    std::string text;
+    float raw = 0.0f;
+    if (p.kind == ParamKind::Switch) {
+      raw = SwitchOn(p.defaultValue) ? 0.0f : 1.0f;
+      text = SwitchWord(p, raw);
+    } else {
+      // Three quarters of the knob's travel, as the option writes it; the
+      // raw value is what the table reads that text as.
+      const double shown = DisplayValue(p, 0.75f);
+      text = Text(shown);
+      double parsed = 0.0;
+      ASSERT_TRUE(std::sscanf(text.c_str(), "%lf", &parsed) == 1);
+      raw = RawFromShown(p, parsed);
+      EXPECT_NEAR(raw, 0.75f, 2e-3);
+    }
+    options.push_back(std::string("--") + p.cli.flag);
+    options.push_back(text);
+    typed[p.name] = {text, raw};
+  }
+
+  const auto expectValues = [&typed](const nlohmann::json& editor) {
+    for (const ParameterInfo& p : kParameters) {
+      SCOPED_TRACE(p.name);
+      const auto& [text, raw] = typed.at(p.name);
+      EXPECT_EQ(EditorText(editor["values"][p.name]), text);
+      const nlohmann::json& mirrored = editor["mirror"][p.name];
+      if (p.kind == ParamKind::Switch) {
+        EXPECT_EQ(mirrored.get<bool>(), SwitchOn(raw));
+      } else {
+        EXPECT_EQ(mirrored.get<float>(), raw);
+      }
+    }
+  };
+  const nlohmann::json fromOptions = EditorValues(options);
+  expectValues(fromOptions);
+
+  ScratchDir dir;
+  std::vector<std::string> save = {"preset", "save", dir / "every-row.json"};
+  save.insert(save.end(), options.begin(), options.end());
+  const RunResult saved = RunCorvane(save);
+  ASSERT_EQ(saved.exitCode, 0) << saved.err;
+  const nlohmann::json file = nlohmann::json::parse(ReadText(dir / "every-row.json"));
+  for (const ParameterInfo& p : kParameters) {
+    SCOPED_TRACE(p.name);
+    ASSERT_TRUE(file.contains(p.name));
+    EXPECT_EQ(file[p.name].get<float>(), typed.at(p.name).second);
+  }
+  expectValues(EditorValues({"--preset", dir / "every-row.json"}));
 }

@@ -12,7 +12,7 @@
 
 #include "allocation_counter.h"
 #include "effect/corvane.h"
-#include "effect/parameters.h"
+#include "params/parameters.h"
 #include "engine/block_processor.h"
 #include "platform/random.h"
 #include "support/wave_format.h"

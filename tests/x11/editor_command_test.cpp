@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "cli/cli_harness.h"
-#include "effect/parameters.h"
+#include "params/parameters.h"
 #include "x11/x11_harness.h"
 
 #include <sndfile.h>

@@ -480,7 +480,7 @@ int DifferencesOutsideShimmer(const Pixels& a, const Pixels& b) {
 
 Pixels HeadlessPicture(const Values& values) {
   CorvaneEffect effect = DelphiCreateEffect();
-  for (int i = 0; i < 16; ++i) DelphiSetParameter(effect, i, values[static_cast<std::size_t>(i)]);
+  for (int i = 0; i < kParameterCount; ++i) DelphiSetParameter(effect, i, values[static_cast<std::size_t>(i)]);
   std::intptr_t handle = 0;
   void* object = nullptr;
   Pixels pixels;
@@ -496,7 +496,7 @@ Pixels HeadlessPicture(const Values& values) {
 
 Values ValuesOf(CorvaneEffect effect) {
   Values v{};
-  for (int i = 0; i < 16; ++i) v[static_cast<std::size_t>(i)] = DelphiGetParameter(effect, i);
+  for (int i = 0; i < kParameterCount; ++i) v[static_cast<std::size_t>(i)] = DelphiGetParameter(effect, i);
   return v;
 }
 

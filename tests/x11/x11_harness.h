@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "corvane/CorvaneX20.h"
+#include "params/parameters.h"
 #include "platform/ui/colour.h"
 
 typedef struct _XDisplay Display;
@@ -23,7 +24,7 @@ typedef struct _XDisplay Display;
 namespace corvane::x11test {
 
 using Pixels = std::vector<std::uint32_t>;  // TColor (0x00BBGGRR), row by row
-using Values = std::array<float, 16>;
+using Values = std::array<float, kParameterCount>;
 using XWindow = unsigned long;
 
 inline constexpr int kEditorWidth = 783;

@@ -447,7 +447,7 @@ def method(figures, sets):
         "- **The search** (`tools/collection/tune.py`, set A only): the current preset, the defaults and random "
         "points over the whole range first, then coordinate descent from the best of them; each candidate scored "
         "on an excerpt of every song of set A with the balance correction on. The objectives are in "
-        "`src/effect/named_presets.cpp` beside the values.",
+        "`src/params/named_presets.cpp` beside the values.",
         "- **The refinement's recipes** (`tools/collection/tune_refine.py`, set A only): the effect's outputs "
         "with the presets `karaoke` and `vocals` are computed once, and the masks of candidate recipes are "
         "applied to them in Python, the same short-time spectra and mask as the program's; coordinate descent "

@@ -35,7 +35,7 @@ if [ "${TUNE:-0}" = 1 ]; then
     nice -n 10 "$python" "$tools/tune.py" --collection out/collection/A --preset "$preset" --corvane "$corvane" \
       --out "out/tuned-$preset.json" --log "out/tune-$preset.jsonl" | tail -1
   done
-  echo "the values found are in out/tuned-*.json; src/effect/named_presets.cpp holds the table" >&2
+  echo "the values found are in out/tuned-*.json; src/params/named_presets.cpp holds the table" >&2
   for mode in remove isolate; do
     nice -n 10 "$python" "$tools/tune_refine.py" --collection out/collection/A --mode "$mode" --corvane "$corvane" \
       --log "out/tune-refine-$mode.jsonl" | tail -1

@@ -13,8 +13,8 @@
 #include "cli_app.h"
 #include "cli_error.h"
 #include "command_model.h"
-#include "effect/named_presets.h"
-#include "effect/parameters.h"
+#include "params/named_presets.h"
+#include "params/parameters.h"
 #include "man_page.h"
 
 namespace {

@@ -1,11 +1,13 @@
 #include "parameters.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
-#include "effect/pitch_range.h"
+#include "params/pitch_range.h"
 
 namespace corvane {
 
@@ -19,39 +21,6 @@ double PhaseWindowFromValue(double v) {
 double NodeAmplitudeFromValue(double v, bool isolate) {
   return isolate ? static_cast<double>(std::pow(10.0L, static_cast<long double>(v)) - 1.0L)
                  : -2.0 * v;
-}
-
-float EngineValue(std::int32_t index, float stored, bool isolate) {
-  if (index < 0 || index >= kParameterCount) return stored;
-  const ParameterInfo& p = kParameters[static_cast<std::size_t>(index)];
-  if (p.kind == ParamKind::Switch) return stored;
-  if (!std::isfinite(stored)) return p.defaultValue;
-  float low = -HUGE_VALF;
-  float high = HUGE_VALF;
-  switch (index) {
-    case kParamGain: low = -2.5f; high = 3.5f; break;
-    case kParamBassCutoff:
-    case kParamTrebleCutoff:
-    case kParamPhaseWindow: low = -16.0f; high = 16.0f; break;
-    case kParamTrackLow:
-    case kParamTrackRange: low = -10.0f; high = 10.0f; break;
-    // Nodes wider than the knob's widest (1.5 pitch periods) overlap so far
-    // that their gains add up past any bound; any width below 0 is none.
-    case kParamNodeWidth: low = -1.0f; high = 1.0f; break;
-    case kParamLongNodes:
-    case kParamTrackNode:
-    case kParamShortNode:
-      // Amplitude -2v in Remove mode, 10^v - 1 (never below -1) in Isolate.
-      if (isolate) {
-        high = 1.0f;
-      } else {
-        low = -4.5f;
-        high = 4.5f;
-      }
-      break;
-    default: break;
-  }
-  return std::clamp(stored, low, high);
 }
 
 namespace {
@@ -75,65 +44,147 @@ double TrackRangeFrom(double octaves, bool) { return (octaves - 1.0) / 3.0; }
 double NodeTo(double v, bool isolate) { return NodeAmplitudeFromValue(v, isolate); }
 double NodeFrom(double a, bool isolate) { return isolate ? std::log10(a + 1.0) : a / -2.0; }
 
+constexpr float kInf = std::numeric_limits<float>::infinity();
+// The same bounds in both modes.
+constexpr EngineBounds Within(float low, float high) { return {low, high, low, high}; }
+constexpr EngineBounds kUnbounded = Within(-kInf, kInf);
+// The node levels: amplitude -2v in Remove, 10^v - 1 (never below -1) in
+// Isolate, held where it stays within -9..9, the largest magnitude either
+// mode's range gives.
+constexpr EngineBounds kNodeBounds = {-4.5f, 4.5f, -kInf, 1.0f};
+constexpr const char* kNodeNote = "Remove: 0.5 suppresses, 1 inverts; Isolate: 0.5 is +10 dB, 1 is +20 dB";
+
 }  // namespace
 
-const std::array<ParameterInfo, kParameterCount> kParameters = {{
-    {kParamMode, "Mode", "rbModeRemove/rbModeIsolate", ParamKind::Switch, 0.0f,
+constexpr std::array<ParameterInfo, kParameterCount> kParameters = {{
+    {kParamMode, "Mode", ParamKind::Switch, 0.0f,
      "mode", "", SwitchValue, SwitchFrom, "Remove (karaoke)", "Isolate (vocals)",
-     {"mode", PortKind::Enumeration, PortUnit::None, false, {"Remove", "Isolate"}, -1}},
-    {kParamGain, "Gain", "rkGain", ParamKind::Continuous, 0.5f,
+     kUnbounded,
+     {"mode", PortKind::Enumeration, PortUnit::None, false, {"Remove", "Isolate"}, -1},
+     {"mode", CliKind::Choice, ""}},
+    {kParamGain, "Gain", ParamKind::Continuous, 0.5f,
      "output gain", "dB", GainTo, GainFrom, "-20 dB", "+20 dB",
-     {"gain_db", PortKind::Number, PortUnit::Decibels, false, {}, -1}},
-    {kParamEnableCentre, "EnableCentre", "rbEnableCentre", ParamKind::Switch, 1.0f,
+     Within(-2.5f, 3.5f),  // -120 to +120 dB
+     {"gain_db", PortKind::Number, PortUnit::Decibels, false, {}, -1},
+     {"gain-db", CliKind::Number, ""}},
+    {kParamEnableCentre, "EnableCentre", ParamKind::Switch, 1.0f,
      "centre stage", "", SwitchValue, SwitchFrom, "off", "on",
-     {"centre", PortKind::Toggle, PortUnit::None, false, {}, -1}},
-    {kParamBassCutoff, "BassCutoff", "rkBassCutoff", ParamKind::Continuous, 0.25f,
+     kUnbounded,
+     {"centre", PortKind::Toggle, PortUnit::None, false, {}, -1},
+     {"centre", CliKind::OnOff, ""}},
+    {kParamBassCutoff, "BassCutoff", ParamKind::Continuous, 0.25f,
      "lower band edge", "Hz", BassTo, BassFrom, "50 Hz", "800 Hz",
-     {"bass_hz", PortKind::Number, PortUnit::Hertz, true, {}, 0}},
-    {kParamTrebleCutoff, "TrebleCutoff", "rkTrebleCutoff", ParamKind::Continuous, 1.0f,
+     Within(-16.0f, 16.0f),
+     {"bass_hz", PortKind::Number, PortUnit::Hertz, true, {}, 0},
+     {"bass-hz", CliKind::Number, ""}},
+    {kParamTrebleCutoff, "TrebleCutoff", ParamKind::Continuous, 1.0f,
      "upper band edge", "Hz", TrebleTo, TrebleFrom, "2000 Hz", "32000 Hz (off)",
-     {"treble_hz", PortKind::Number, PortUnit::Hertz, true, {}, 0}},
-    {kParamCentreWidth, "CentreWidth", "rkCentreWidth", ParamKind::Continuous, 0.2f,
+     Within(-16.0f, 16.0f),
+     {"treble_hz", PortKind::Number, PortUnit::Hertz, true, {}, 0},
+     {"treble-hz", CliKind::NumberOrOff, ""}},
+    {kParamCentreWidth, "CentreWidth", ParamKind::Continuous, 0.2f,
      "level tolerance of the centre", "", Identity, Identity,
      "nothing counts as centre", "widest level tolerance",
-     {"width", PortKind::Number, PortUnit::None, false, {}, -1}},
-    {kParamCentreProfile, "CentreProfile", "rkCentreProfile", ParamKind::Continuous, 0.6f,
+     kUnbounded,
+     {"width", PortKind::Number, PortUnit::None, false, {}, -1},
+     {"width", CliKind::Number, ""}},
+    {kParamCentreProfile, "CentreProfile", ParamKind::Continuous, 0.6f,
      "level tolerance across the band", "", Identity, Identity,
      "widest at the bass edge", "widest at the treble edge",
-     {"centre_profile", PortKind::Number, PortUnit::None, false, {}, -1}},
-    {kParamPhaseWindow, "PhaseWindow", "rkPhaseWindow", ParamKind::Continuous, 0.6f,
+     kUnbounded,
+     {"centre_profile", PortKind::Number, PortUnit::None, false, {}, -1},
+     {"centre-profile", CliKind::Number, ""}},
+    {kParamPhaseWindow, "PhaseWindow", ParamKind::Continuous, 0.6f,
      "phase tolerance of the centre", "rad", PhaseTo, PhaseFrom, "0.7 degrees, pi/256 (tight)", "180 degrees, pi (loose)",
-     {"phase_window_deg", PortKind::Number, PortUnit::Degrees, true, {}, 1}},
-    {kParamPhaseProfile, "PhaseProfile", "rkPhaseProfile", ParamKind::Continuous, 0.6f,
+     Within(-16.0f, 16.0f),
+     {"phase_window_deg", PortKind::Number, PortUnit::Degrees, true, {}, 1},
+     {"phase-window-deg", CliKind::Number, ""}},
+    {kParamPhaseProfile, "PhaseProfile", ParamKind::Continuous, 0.6f,
      "phase tolerance across the band", "", Identity, Identity,
      "widest at the bass edge", "widest at the treble edge",
-     {"phase_profile", PortKind::Number, PortUnit::None, false, {}, -1}},
-    {kParamEnableLifter, "EnableLifter", "rbEnableLifter", ParamKind::Switch, 0.0f,
+     kUnbounded,
+     {"phase_profile", PortKind::Number, PortUnit::None, false, {}, -1},
+     {"phase-profile", CliKind::Number, ""}},
+    {kParamEnableLifter, "EnableLifter", ParamKind::Switch, 0.0f,
      "pitch-tracking lifter", "", SwitchValue, SwitchFrom, "off", "on",
-     {"lifter", PortKind::Toggle, PortUnit::None, false, {}, -1}},
-    {kParamTrackLow, "TrackLow", "rkTrackLow", ParamKind::Continuous, 0.5f,
+     kUnbounded,
+     {"lifter", PortKind::Toggle, PortUnit::None, false, {}, -1},
+     {"lifter", CliKind::OnOff, ""}},
+    {kParamTrackLow, "TrackLow", ParamKind::Continuous, 0.5f,
      "lowest tracked pitch", "Hz", TrackLowTo, TrackLowFrom, "65.4 Hz (C2)", "523.2 Hz (C5)",
-     {"track_low_hz", PortKind::Number, PortUnit::Hertz, true, {}, 1}},
-    {kParamTrackRange, "TrackRange", "rkTrackRange", ParamKind::Continuous, 0.25f,
+     Within(-10.0f, 10.0f),
+     {"track_low_hz", PortKind::Number, PortUnit::Hertz, true, {}, 1},
+     {"track-low-hz", CliKind::Number, ""}},
+    {kParamTrackRange, "TrackRange", ParamKind::Continuous, 0.25f,
      "tracked pitch range", "octaves", TrackRangeTo, TrackRangeFrom, "1 octave", "4 octaves",
-     {"track_octaves", PortKind::Number, PortUnit::Octaves, false, {}, -1}},
-    {kParamNodeWidth, "NodeWidth", "rkNodeWidth", ParamKind::Continuous, 0.2f,
+     Within(-10.0f, 10.0f),
+     {"track_octaves", PortKind::Number, PortUnit::Octaves, false, {}, -1},
+     {"track-octaves", CliKind::Number, ""}},
+    {kParamNodeWidth, "NodeWidth", ParamKind::Continuous, 0.2f,
      "node width (times 1.5 pitch periods)", "", Identity, Identity,
      "single-point nodes", "1.5 pitch periods",
-     {"node_width", PortKind::Number, PortUnit::None, false, {}, -1}},
-    {kParamLongNodes, "LongNodes", "rkLongNodes", ParamKind::Continuous, 0.3f,
+     // The knob's widest: wider nodes overlap until their gains add up past
+     // any bound; any width below 0 is none.
+     Within(-1.0f, 1.0f),
+     {"node_width", PortKind::Number, PortUnit::None, false, {}, -1},
+     {"node-width", CliKind::Number, ""}},
+    {kParamLongNodes, "LongNodes", ParamKind::Continuous, 0.3f,
      "amplitude of the nodes at 2 and 1.5 periods", "", NodeTo, NodeFrom,
      "unchanged", "remove: inverted; isolate: +20 dB",
-     {"long_nodes", PortKind::Number, PortUnit::None, false, {}, -1}},
-    {kParamTrackNode, "TrackNode", "rkTrackNode", ParamKind::Continuous, 0.3f,
+     kNodeBounds,
+     {"long_nodes", PortKind::Number, PortUnit::None, false, {}, -1},
+     {"long-nodes", CliKind::Number, kNodeNote}},
+    {kParamTrackNode, "TrackNode", ParamKind::Continuous, 0.3f,
      "amplitude of the node at the pitch period", "", NodeTo, NodeFrom,
      "unchanged", "remove: inverted; isolate: +20 dB",
-     {"track_node", PortKind::Number, PortUnit::None, false, {}, -1}},
-    {kParamShortNode, "ShortNode", "rkShortNode", ParamKind::Continuous, 0.3f,
+     kNodeBounds,
+     {"track_node", PortKind::Number, PortUnit::None, false, {}, -1},
+     {"track-node", CliKind::Number, kNodeNote}},
+    {kParamShortNode, "ShortNode", ParamKind::Continuous, 0.3f,
      "amplitude of the node at half a period", "", NodeTo, NodeFrom,
      "unchanged", "remove: inverted; isolate: +20 dB",
-     {"short_node", PortKind::Number, PortUnit::None, false, {}, -1}},
+     kNodeBounds,
+     {"short_node", PortKind::Number, PortUnit::None, false, {}, -1},
+     {"short-node", CliKind::Number, kNodeNote}},
 }};
+
+namespace {
+
+constexpr bool Same(const char* a, const char* b) { return std::string_view(a) == std::string_view(b); }
+
+// Every index has its row, in order, and no name, port symbol or option is
+// given twice.
+constexpr bool RowsComplete() {
+  for (std::int32_t i = 0; i < kParameterCount; ++i) {
+    const ParameterInfo& p = kParameters[static_cast<std::size_t>(i)];
+    if (p.index != i || p.name == nullptr || p.port.symbol == nullptr || p.cli.flag == nullptr) return false;
+    for (std::int32_t j = 0; j < i; ++j) {
+      const ParameterInfo& q = kParameters[static_cast<std::size_t>(j)];
+      if (Same(p.name, q.name) || Same(p.port.symbol, q.port.symbol) || Same(p.cli.flag, q.cli.flag)) return false;
+    }
+  }
+  return true;
+}
+static_assert(RowsComplete(), "one row per index, in index order, names, symbols and options unique");
+
+}  // namespace
+
+float EngineValue(std::int32_t index, float stored, bool isolate) {
+  if (index < 0 || index >= kParameterCount) return stored;
+  const ParameterInfo& p = kParameters[static_cast<std::size_t>(index)];
+  if (p.kind == ParamKind::Switch) return stored;
+  if (!std::isfinite(stored)) return p.defaultValue;
+  const EngineBounds& b = p.engine;
+  return isolate ? std::clamp(stored, b.isolateLow, b.isolateHigh) : std::clamp(stored, b.low, b.high);
+}
+
+std::string SwitchWord(const ParameterInfo& p, float raw) {
+  const bool on = SwitchOn(raw);
+  if (p.port.kind != PortKind::Enumeration) return on ? "on" : "off";
+  std::string word = p.port.scalePoints[on ? 1 : 0];
+  for (char& c : word) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return word;
+}
 
 double ShownValue(const ParameterInfo& p, float raw) {
   switch (p.port.kind) {

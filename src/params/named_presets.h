@@ -1,6 +1,7 @@
 // The named presets: starting points that users pick by name (`corvane
-// process --preset karaoke`), each a name, a one-line description and the
-// sixteen raw values in parameter-table order. The effect's own defaults
+// process --preset karaoke`), each a name, a one-line description and a
+// raw value for every parameter, indexed by ParamIndex (the table's rows
+// name each parameter with its value). The effect's own defaults
 // are not changed by them; "default" repeats them under a name. Other
 // programs (the plug-in bundles, the tools) read the same table. Any
 // thread: it is constant.
@@ -9,7 +10,7 @@
 #include <array>
 #include <string_view>
 
-#include "effect/parameters.h"
+#include "params/parameters.h"
 
 namespace corvane {
 

@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "effect/named_presets.h"
+#include "params/named_presets.h"
 
 namespace corvane {
 namespace {

@@ -1,13 +1,18 @@
 // The sixteen parameters of the effect, declared once: index, name, default,
-// kind, and the mapping from the stored 0..1 value to the quantity the engine
-// uses, with its unit and the range of values the editor's knobs produce.
-// The effect, the command line, the editor and the plug-in wrappers all read
-// this table. Any thread: it is constant.
+// kind, the mapping from the stored 0..1 value to the quantity the engine
+// uses with its unit, the bounds within which the engine reads a stored
+// value, the range of values the editor's knobs produce, how a plug-in host
+// shows it and the command line's option that sets it. The effect, the
+// command line, the editor, the presets and the plug-in wrappers all read
+// this table, and every count of parameters derives from it. Adding a
+// parameter is one row here (and its index below) and one control in the
+// editor's layout. Any thread: it is constant.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace corvane {
@@ -34,7 +39,8 @@ enum ParamIndex : std::int32_t {
   kParamShortNode = 15,
 };
 
-inline constexpr std::int32_t kParameterCount = 16;
+// One past the last index: the table has a row for each index before it.
+inline constexpr std::int32_t kParameterCount = kParamShortNode + 1;
 // The base object keeps 32 slots; indices 16..31 are stored but feed nothing.
 inline constexpr std::int32_t kParameterSlots = 32;
 
@@ -61,10 +67,34 @@ struct PortInfo {
   std::int8_t decimals;
 };
 
+// The bounds within which the engine reads a finite stored value, in each
+// mode: past them the mapping would overflow or feed the engine values that
+// do. Infinite for the values whose mapping stays finite for any finite
+// value (the switches are read by their > 0.5 test alone).
+struct EngineBounds {
+  float low;
+  float high;
+  float isolateLow;
+  float isolateHigh;
+};
+
+// How the command line's option of a parameter reads its text.
+enum class CliKind : std::uint8_t {
+  Number,       // a number in the shown unit
+  NumberOrOff,  // a number, or "off" for the raw value 1 (the top of the range)
+  OnOff,        // "on" or "off"
+  Choice,       // one of the two scale points' words, in lower case
+};
+
+struct CliOption {
+  const char* flag;  // the long option's name, without the dashes
+  CliKind kind;
+  const char* note;  // words the option's help adds after the range ("" for none)
+};
+
 struct ParameterInfo {
   std::int32_t index;
   const char* name;          // the parameter's name, as hosts and presets see it
-  const char* editorControl; // the editor control bound to it
   ParamKind kind;
   float defaultValue;
   const char* quantity;      // what the engine makes of it
@@ -77,7 +107,9 @@ struct ParameterInfo {
   double (*fromEngine)(double quantity, bool isolate);
   const char* atZero;        // what the value 0 means
   const char* atOne;         // what the value 1 means
+  EngineBounds engine;       // where the engine's reading is held (EngineValue)
   PortInfo port;             // how a plug-in host shows it
+  CliOption cli;             // the command line's option
 };
 
 extern const std::array<ParameterInfo, kParameterCount> kParameters;
@@ -91,6 +123,10 @@ const ParameterInfo* FindParameter(std::string_view name);
 // default read anywhere and typed anywhere else is the effect's own.
 double ShownValue(const ParameterInfo& p, float raw);
 float RawFromShown(const ParameterInfo& p, double shown);
+// A switch's position in words, as the command line takes it and every
+// front shows it: the scale point's label in lower case for an enumeration
+// ("remove", "isolate"), "on" or "off" for a toggle.
+std::string SwitchWord(const ParameterInfo& p, float raw);
 // A shown value at its parameter's precision (PortInfo::decimals).
 double RoundedShown(const ParameterInfo& p, double shown);
 // The value as every front shows it: ShownValue at its precision.
@@ -123,16 +159,10 @@ double NodeAmplitudeFromValue(double v, bool isolate);  // isolate: 10^v - 1; re
 // back stays exactly what the host gave; only the engine's reading is
 // guarded, so that no value makes the audio non-finite:
 // - a value that is not finite reads as the parameter's default;
-// - a finite value is held within the bounds past which its mapping would
-//   overflow or feed the engine values that do: Gain within -2.5..3.5
-//   (-120 to +120 dB), the cut-offs and the phase window within -16..16,
-//   Track Low and Track Range within -10..10, Node Width within -1..1 (the
-//   knob's widest; wider nodes overlap until their gains add up past any
-//   bound), and the three node levels where their amplitude stays within
-//   -9..9, the largest magnitude either mode's range gives (Remove
-//   -4.5..4.5, Isolate up to 1).
+// - a finite value is held within the row's engine bounds in the mode
+//   given (ParameterInfo::engine).
 // Values in 0..1 always read unchanged. The switches are read by their
-// > 0.5 test alone and pass through; so does an index outside the sixteen.
+// > 0.5 test alone and pass through; so does an index outside the table.
 float EngineValue(std::int32_t index, float stored, bool isolate);
 
 }  // namespace corvane

@@ -3,7 +3,7 @@
 
 #include <limits>
 
-#include "effect/pitch_range.h"
+#include "params/pitch_range.h"
 
 using namespace corvane;
 

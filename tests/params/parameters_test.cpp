@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <set>
 #include <string>
 
-#include "effect/parameters.h"
+#include "params/parameters.h"
 
 using namespace corvane;
 
@@ -107,4 +108,41 @@ TEST(ParameterTable, ShownValuesReadBackAtTheirPrecision) {
   }
   EXPECT_STREQ(UnitText(kParameters[kParamPhaseWindow].port.unit), "degrees");
   EXPECT_STREQ(UnitText(kParameters[kParamLongNodes].port.unit), "");
+}
+
+// The engine reads every stored value through its row's bounds: values in
+// 0..1 pass unchanged in both modes, a value that is not finite reads as
+// the default, a finite one past a bound reads as that bound, and at every
+// finite bound the row's mapping is still finite (the bounds are where the
+// mappings stop overflowing). The switches and indices outside the table
+// pass through.
+TEST(ParameterTable, EngineReadsEveryValueWithinItsRowsBounds) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  for (const ParameterInfo& p : kParameters) {
+    for (bool isolate : {false, true}) {
+      SCOPED_TRACE(std::string(p.name) + (isolate ? " isolate" : " remove"));
+      const float low = isolate ? p.engine.isolateLow : p.engine.low;
+      const float high = isolate ? p.engine.isolateHigh : p.engine.high;
+      ASSERT_LE(low, 0.0f);
+      ASSERT_GE(high, 1.0f);
+      for (float v : {0.0f, 0.3f, 1.0f}) EXPECT_EQ(EngineValue(p.index, v, isolate), v);
+      if (p.kind == ParamKind::Switch) {
+        EXPECT_EQ(EngineValue(p.index, 1e30f, isolate), 1e30f);
+        EXPECT_TRUE(std::isnan(EngineValue(p.index, nan, isolate)));
+        continue;
+      }
+      EXPECT_EQ(EngineValue(p.index, nan, isolate), p.defaultValue);
+      EXPECT_EQ(EngineValue(p.index, inf, isolate), p.defaultValue);
+      EXPECT_EQ(EngineValue(p.index, 1e30f, isolate), std::isfinite(high) ? high : 1e30f);
+      EXPECT_EQ(EngineValue(p.index, -1e30f, isolate), std::isfinite(low) ? low : -1e30f);
+      for (float bound : {low, high}) {
+        if (std::isfinite(bound)) {
+          EXPECT_TRUE(std::isfinite(p.toEngine(bound, isolate))) << bound;
+        }
+      }
+    }
+  }
+  EXPECT_EQ(EngineValue(-1, 7.0f, false), 7.0f);
+  EXPECT_EQ(EngineValue(kParameterCount, 7.0f, true), 7.0f);
 }

@@ -12,15 +12,15 @@
 #include <array>
 #include <cstdint>
 
-namespace corvane::editor {
+#include "params/parameters.h"
 
-inline constexpr std::int32_t kEditorParameters = 16;
+namespace corvane::editor {
 
 // The editor's copy of the sixteen parameters in index order. The three
 // switches (0 Mode, 2 EnableCentre, 9 EnableLifter) hold exactly 1.0 (on)
 // or 0.0 (off); the others hold the knob values, unclamped.
 struct TParameterMirror {
-  std::array<float, kEditorParameters> values{};
+  std::array<float, kParameterCount> values{};
 };
 
 class TParameterView;
@@ -48,8 +48,8 @@ class TParameterView {
   // that is pushing ignores it.
   virtual void PushParameter(std::int32_t index, float stored) = 0;
   // Shows all sixteen, in index order.
-  void PushAll(const std::array<float, kEditorParameters>& stored) {
-    for (std::int32_t i = 0; i < kEditorParameters; ++i) PushParameter(i, stored[static_cast<std::size_t>(i)]);
+  void PushAll(const std::array<float, kParameterCount>& stored) {
+    for (std::int32_t i = 0; i < kParameterCount; ++i) PushParameter(i, stored[static_cast<std::size_t>(i)]);
   }
 
  protected:
