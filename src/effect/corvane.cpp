@@ -54,6 +54,7 @@ std::int32_t TCorvane::StopTransform() {
   platform::ApplyFloatingPointMask();
   transformMode_ = kModeUndecided;
   processor_.Channel().Clear();
+  processor_.Core().ResetGenerator();
   return 0;
 }
 
@@ -69,7 +70,7 @@ void TCorvane::DecideMode(std::int32_t frames) {
   if (frames > blockLength_) {
     transformMode_ = kModeDirect;
   } else {
-    inputBlock_.EnsureCapacity(blockLength_);
+    // ConfigureForRate sized the block buffers for blockLength_.
     inputBlock_.SetLength(0);
     outputBlock_.SetLength(blockLength_);
     outputBlock_.Clear();
@@ -126,8 +127,7 @@ std::int32_t TCorvane::TransformInPlace(void* buffer, std::int32_t frames) {
   // frame hops: the frames then fall where they fall in the whole buffer,
   // each piece's last frame ends at the piece's end, and the output is the
   // same sample for sample (re-blocking does not care how it is cut).
-  const std::int32_t hop = FrameLength() - processor_.Channel().OverlapLength();
-  const std::int32_t piece = kPieceHops * std::max(hop, 1);
+  const std::int32_t piece = PieceLength();
   const std::size_t frameBytes =
       (kind == kSamplePcm16 ? sizeof(std::int16_t) : sizeof(float)) * (channels == 2 ? 2u : 1u);
   std::int32_t done = 0;
@@ -167,8 +167,21 @@ void TCorvane::ConfigureForRate() {
   const std::int32_t rate = SampleRate();
   rateFactor_ = rate > 100000 ? 4 : rate > 50000 ? 2 : 1;
   blockLength_ = platform::RoundToInt(rateFactor_ * 4915.2);
+  // Everything the transform fills is sized here, for the longest piece a
+  // buffer is cut into and for whole blocks, so that the running transform
+  // allocates nothing however the host cuts its buffers.
   processor_.Channel().SetStereo(true);
   processor_.Channel().SetFrameSize(FrameLength());
+  const std::int32_t longest = std::max(PieceLength(), blockLength_);
+  workBuffer_.EnsureCapacity(PieceLength());
+  inputBlock_.EnsureCapacity(blockLength_);
+  outputBlock_.EnsureCapacity(blockLength_);
+  processor_.Prepare(FrameLength(), std::max(longest, workBuffer_.Capacity()));
+}
+
+std::int32_t TCorvane::PieceLength() const {
+  const std::int32_t hop = FrameLength() - processor_.Channel().OverlapLength();
+  return kPieceHops * std::max(hop, 1);
 }
 
 SpectralSettings TCorvane::ReadSpectralSettings() const {

@@ -18,7 +18,8 @@
 //
 // Threads: SetParameter on any of the shell's threads; the switch accessors
 // and the parameter reads on any thread; SetInputFormat and StopTransform on
-// the shell's thread while no transform runs; TransformInPlace on the audio
+// the shell's thread while no transform runs (a stop also starts the
+// lifter's silence floor afresh, as in a new effect); TransformInPlace on the audio
 // thread (a second call arriving while one runs, nested or from another
 // thread, is turned away). The editor hooks run on the shell's thread of
 // the call that caused them and hand their pushes to the editor's window
@@ -61,13 +62,15 @@ class TCorvane : public TDelphiDirectXPluginBase, public SettingsSource, public 
   // in place; always returns 0. A call that arrives while another runs
   // returns at once and leaves its buffer untouched, as does a format that
   // cannot be converted safely (no channels, or samples narrower than 32
-  // bits that are not 16-bit PCM). After the first buffers it allocates
-  // nothing, takes no lock and does no I/O. A buffer longer than
+  // bits that are not 16-bit PCM). It allocates nothing (the format sized
+  // every buffer), takes no lock, does no I/O and throws nothing. A buffer longer than
   // kPieceHops frame hops (81920 frames up to 50 kHz) is processed in
   // pieces of that length, with the same output as in one piece, so the
   // effect's memory does not grow with the host's buffer length.
   std::int32_t TransformInPlace(void* buffer, std::int32_t frames) override;
   static constexpr std::int32_t kPieceHops = 32;
+  // The longest piece at the current frame length: kPieceHops frame hops.
+  std::int32_t PieceLength() const;
 
   // The transform's state, for the shell's own bookkeeping and for tests.
   enum Mode : std::uint8_t { kModeUndecided = 0, kModeDirect = 1, kModeReblocking = 2 };
@@ -92,8 +95,9 @@ class TCorvane : public TDelphiDirectXPluginBase, public SettingsSource, public 
   float TrebleCutoffHz() const { return trebleCutoffHz_.load(std::memory_order_relaxed); }
 
   // Sets RateFactor and BlockLength from the sample rate and sizes the
-  // engine's frames (stereo, 4096 x RateFactor). The block buffers follow at
-  // the next transform. Shell thread, no transform running.
+  // engine's frames (stereo, 4096 x RateFactor), the work buffer for the
+  // longest piece and the block buffers, so that the transform allocates
+  // nothing from its first buffer on. Shell thread, no transform running.
   void ConfigureForRate();
   std::int32_t RateFactor() const { return rateFactor_; }
   std::int32_t BlockLength() const { return blockLength_; }
