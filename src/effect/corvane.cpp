@@ -5,10 +5,22 @@
 #include "effect/parameters.h"
 #include "effect/pitch_range.h"
 #include "host/registration.h"
+#include "platform/diagnostics.h"
 #include "platform/float_convert.h"
 #include "platform/fp_mask.h"
 
 namespace corvane {
+
+namespace {
+
+// What the transform reports when it leaves a buffer alone.
+constexpr const char* kTransformOverlapped =
+    "a transform call arrived while another ran on the same effect; its buffer was left unprocessed";
+constexpr const char* kFormatNotConvertible =
+    "the input format's samples cannot be converted safely; the buffer was left unprocessed";
+constexpr const char* kNoBuffer = "a transform call was handed no buffer for its frames; nothing was processed";
+
+}  // namespace
 
 TCorvane::TCorvane() {
   platform::ApplyFloatingPointMask();
@@ -103,13 +115,23 @@ void TCorvane::Reblock() {
 
 std::int32_t TCorvane::TransformInPlace(void* buffer, std::int32_t frames) {
   platform::ApplyFloatingPointMask();
-  if (busy_.test_and_set(std::memory_order_acquire)) return 0;
+  if (busy_.test_and_set(std::memory_order_acquire)) {
+    platform::ReportDiagnostic(kTransformOverlapped);
+    return 0;
+  }
   struct ClearBusy {
     std::atomic_flag& flag;
     ~ClearBusy() { flag.clear(std::memory_order_release); }
   } clearBusy{busy_};
 
-  if (!FormatConvertible() || (buffer == nullptr && frames > 0)) return 0;
+  if (!FormatConvertible()) {
+    platform::ReportDiagnostic(kFormatNotConvertible);
+    return 0;
+  }
+  if (buffer == nullptr && frames > 0) {
+    platform::ReportDiagnostic(kNoBuffer);
+    return 0;
+  }
   const std::uint8_t kind = SampleKind();
   const std::int32_t channels = Channels();
 

@@ -62,11 +62,13 @@ class TCorvane : public TDelphiDirectXPluginBase, public SettingsSource, public 
   // in place; always returns 0. A call that arrives while another runs
   // returns at once and leaves its buffer untouched, as does a format that
   // cannot be converted safely (no channels, or samples narrower than 32
-  // bits that are not 16-bit PCM). It allocates nothing (the format sized
-  // every buffer), takes no lock, does no I/O and throws nothing. A buffer longer than
-  // kPieceHops frame hops (81920 frames up to 50 kHz) is processed in
-  // pieces of that length, with the same output as in one piece, so the
-  // effect's memory does not grow with the host's buffer length.
+  // bits that are not 16-bit PCM) or a null buffer; each of these leaves a
+  // message in words in the diagnostic ring. It allocates nothing (the
+  // format sized every buffer), takes no lock, does no I/O and throws
+  // nothing. A buffer longer than kPieceHops frame hops (81920 frames up to
+  // 50 kHz) is processed in pieces of that length, with the same output as
+  // in one piece, so the effect's memory does not grow with the host's
+  // buffer length.
   std::int32_t TransformInPlace(void* buffer, std::int32_t frames) override;
   static constexpr std::int32_t kPieceHops = 32;
   // The longest piece at the current frame length: kPieceHops frame hops.
