@@ -256,98 +256,19 @@ float TCorvane::ReadOutputGain() const {
       GainFactorFromValue(EngineValue(kParamGain, ParamValue(kParamGain), IsolateMode())));
 }
 
-namespace {
-editor::TParameterView* ViewOf(TEditorWindow* editor) {
-  return dynamic_cast<editor::TParameterView*>(editor);
-}
-}  // namespace
-
-template <typename Push>
-void TCorvane::PushIntoView(editor::TParameterView& view, Push&& push) {
-  struct Guard {
-    bool& flag;
-    explicit Guard(bool& f) : flag(f) { flag = true; }
-    ~Guard() { flag = false; }
-  } guard{updatingEditor_};
-  push(view);
-}
-
 void TCorvane::EditorConnected() {
   TDelphiDirectXPluginBase::EditorConnected();
   platform::ApplyFloatingPointMask();
-  TEditorWindow* editor = Editor();
-  editor::TParameterView* view = ViewOf(editor);
-  if (view == nullptr) return;
-  // Every value is pushed: whatever single pushes were pending are covered.
-  pendingPushes_.store(0, std::memory_order_relaxed);
-  editor->Post([this, view] {
-    platform::ApplyFloatingPointMask();
-    view->SetSink(this);
-    PushIntoView(*view, [this](editor::TParameterView& v) {
-      for (std::int32_t i = 0; i < kParameterCount; ++i) v.PushParameter(i, ParamValue(i));
-    });
-  });
+  editorLink_.Connected(Editor());
 }
 
 void TCorvane::ParameterChanged(std::int32_t index, float) {
   platform::ApplyFloatingPointMask();
-  // The value is read back from the store when the push runs; indices
-  // beyond the sixteen show nothing.
-  if (index < 0 || index >= kParameterCount) return;
-  // Sets that arrive while a push is queued join it without taking the
-  // editor lock, so the queue stays short and the editor calls are never
-  // kept waiting however fast the host sets; the push shows the latest
-  // values. Bits left with no editor to push to are covered by the push of
-  // every value at the next connection.
-  const std::uint32_t bit = 1u << index;
-  if (pendingPushes_.fetch_or(bit, std::memory_order_acq_rel) != 0) return;
-  const std::lock_guard<std::mutex> hold(EditorLock());
-  TEditorWindow* editor = Editor();
-  editor::TParameterView* view = ViewOf(editor);
-  if (view == nullptr) return;
-  editor->Post([this, view] {
-    platform::ApplyFloatingPointMask();
-    const std::uint32_t pending = pendingPushes_.exchange(0, std::memory_order_acq_rel);
-    PushIntoView(*view, [this, pending](editor::TParameterView& v) {
-      for (std::int32_t i = 0; i < kParameterCount; ++i) {
-        if ((pending & (1u << i)) != 0) v.PushParameter(i, ParamValue(i));
-      }
-    });
-  });
+  // The value is read back from the store when the push runs.
+  editorLink_.ParameterChanged(index);
 }
 
-void TCorvane::EditorReleased(TEditorWindow* editor) {
-  editor::TParameterView* view = ViewOf(editor);
-  if (view == nullptr) return;
-  // Runs after every push queued before it, so when it returns nothing
-  // queued for this editor refers to the effect any more.
-  editor->Send([this, view] {
-    if (view->Sink() == this) view->SetSink(nullptr);
-  });
-  pendingPushes_.store(0, std::memory_order_relaxed);
-}
-
-void TCorvane::ViewDestroyed(editor::TParameterView& view) {
-  // Called by the view itself, which is being destroyed: nothing is handed
-  // to its thread any more.
-  TEditorWindow* editor = Editor();
-  if (editor != nullptr && ViewOf(editor) == &view) ForgetEditor(editor);
-}
-
-void TCorvane::CopyEditorToEffect(const editor::TParameterMirror& mirror) {
-  if (updatingEditor_ || Editor() == nullptr) return;
-  platform::ApplyFloatingPointMask();
-  const auto& m = mirror.values;
-  for (std::int32_t i = 0; i < kParameterCount; ++i) {
-    switch (i) {
-      case kParamMode: SetIsolateMode(SwitchOn(m[i])); break;
-      case kParamEnableCentre: SetCentreEnabled(SwitchOn(m[i])); break;
-      case kParamEnableLifter: SetLifterEnabled(SwitchOn(m[i])); break;
-      default: SetParamValue(i, m[static_cast<std::size_t>(i)]); break;
-    }
-  }
-  UpdateDerivedValues();
-}
+void TCorvane::EditorReleased(TEditorWindow* editor) { editorLink_.Released(editor); }
 
 void RegisterCorvaneEffect(EditorClass editorClass) {
   RegisterEffect("Corvane", "a vocal remover / isolator plug-in", "Corvane.htm", "Corvane_Settings",
