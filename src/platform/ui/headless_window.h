@@ -26,7 +26,6 @@ class THeadlessWindow : public TWindowBackend {
   std::intptr_t Handle() override;
   // The calling thread becomes the form's window thread.
   void Start() override;
-  CorvaneHeadlessEditor& HeadlessRecord() { return record_; }
 
  private:
   struct OwnedRecord : CorvaneHeadlessEditor {
