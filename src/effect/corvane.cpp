@@ -194,11 +194,13 @@ void TCorvane::ConfigureForRate() {
   // allocates nothing however the host cuts its buffers.
   processor_.Channel().SetStereo(true);
   processor_.Channel().SetFrameSize(FrameLength());
-  const std::int32_t longest = std::max(PieceLength(), blockLength_);
   workBuffer_.EnsureCapacity(PieceLength());
   inputBlock_.EnsureCapacity(blockLength_);
   outputBlock_.EnsureCapacity(blockLength_);
-  processor_.Prepare(FrameLength(), std::max(longest, workBuffer_.Capacity()));
+  // The engine copies a whole block buffer at its first frame: room for the
+  // largest of them (capacities only grow, so an earlier rate may have left
+  // one larger than this rate needs).
+  processor_.Prepare(FrameLength(), std::max(workBuffer_.Capacity(), inputBlock_.Capacity()));
 }
 
 std::int32_t TCorvane::PieceLength() const {

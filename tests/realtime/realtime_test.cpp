@@ -87,6 +87,27 @@ INSTANTIATE_TEST_SUITE_P(
                       RunCase{"DirectPiecesAt192k", 3, 32, 192000, true, true, 400000, 400000, 4}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(SteadyStateAcrossRates, EachNewFormatSizesTheBuffersBeforeTheTransformRuns) {
+  // The shell sets another rate between streams (higher, lower, higher
+  // again): the transforms that follow, lifter on, allocate nothing.
+  TCorvane effect;
+  effect.SetLifterEnabled(true);
+  std::vector<float> buffer(2 * 30000);
+  std::mt19937 gen(7);
+  std::uniform_real_distribution<float> noise(-0.3f, 0.3f);
+  for (float& x : buffer) x = noise(gen);
+  for (const int rate : {192000, 44100, 96000, 48000}) {
+    const CorvaneWaveFormat format = MakeWaveFormat(3, 2, rate, 32);
+    effect.SetInputFormat(&format);
+    const std::uint64_t before = alloc_probe::AllocationCount();
+    for (const std::int32_t frames : {30000, 700, 25000, 1}) effect.TransformInPlace(buffer.data(), frames);
+    effect.StopTransform();
+    for (const std::int32_t frames : {512, 512, 1024}) effect.TransformInPlace(buffer.data(), frames);
+    effect.StopTransform();
+    EXPECT_EQ(alloc_probe::AllocationCount() - before, 0u) << rate;
+  }
+}
+
 TEST(FailedGrowth, FrameChecksKeepEveryAccessInsideTheBuffers) {
   // The frame length is raised but the buffers cannot grow: every check
   // that guards an access past the buffers fires, is counted and goes to
