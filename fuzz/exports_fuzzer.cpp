@@ -87,8 +87,9 @@ std::int32_t FrameCount(FuzzedDataProvider& in) {
 }
 
 // The loops over samples are the fuzzer's own bookkeeping, not paths to
-// explore: uninstrumented, they cost nothing beside the effect's work.
-#define CORVANE_UNGUIDED __attribute__((no_sanitize("coverage")))
+// explore: uninstrumented, they cost nothing beside the effect's work. Kept
+// out of line, or their callers' instrumentation would cover them again.
+#define CORVANE_UNGUIDED __attribute__((no_sanitize("coverage"), noinline))
 
 // A signal within full scale, shaped by the input's fill byte: the first
 // six harmonics of a tone at `step` radians per frame (a voice-like comb,
@@ -390,10 +391,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
     }
   }
-  // Editors end with the input; effects stay for the next one.
+  // Editors end with the input; effects stay for the next one. A slot the
+  // input freed gets its new effect now, so that an input frees as much as
+  // it allocates: libFuzzer runs an input with more allocations than frees
+  // a second time, and then scans the heap for leaks.
   for (int i = 0; i < kMaxEffects; ++i) {
     Slot& slot = slots[static_cast<std::size_t>(i)];
     if (slot.editor != nullptr) DelphiDestroyEditor(slot.effect);
+    if (slot.effect == nullptr) {
+      slot.effect = DelphiCreateEffect();
+      if (slot.effect == nullptr) __builtin_trap();
+      // Readied at the next input as a new effect is.
+      pool.ran[static_cast<std::size_t>(i)] = pool.reformatted[static_cast<std::size_t>(i)] = true;
+    }
     pool.effects[static_cast<std::size_t>(i)] = slot.effect;
   }
   return 0;

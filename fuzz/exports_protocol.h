@@ -13,7 +13,8 @@ namespace exports_protocol {
 // Every input starts with kMaxEffects effects, kept from earlier inputs and
 // put into one known state (stopped, float stereo at 44.1 kHz, parameters
 // as new): the first call on a slot goes to its effect. A slot freed by the
-// input gets a new effect at the next call on it, which takes no arguments.
+// input gets a new effect at the next call on it, which takes no arguments,
+// or, when no call follows, at the input's end.
 
 // Effects alive at once, and the calls one input makes at most.
 inline constexpr int kMaxEffects = 2;

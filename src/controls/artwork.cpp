@@ -47,7 +47,9 @@ void WithShadow(TBitmap& bitmap, TColor colour, TColor shadow, Shape&& shape) {
 void DrawKnobFace(TBitmap& bitmap, KnobRing ring, bool disabled) {
   bitmap.SetSize(45, 45);
   bitmap.Fill(platform::kWhite);
-  const double c = 22.0;
+  // The knob lays the face's (21, 21) on its own centre (half of its
+  // 42-pixel body), where the tick ring and the dot's orbit are centred.
+  const double c = 21.0;
   const double outer = 21.5;
   const double inner = 15.5;
   TColor ringColour = 0x909090;

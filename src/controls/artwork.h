@@ -24,9 +24,9 @@ inline constexpr platform::TColor kArtworkKey = 0xFF00FF;
 
 enum class KnobRing { Plain, Light, Dark };
 
-// 45 x 45: a knob face (grey ring, green dished cap) on white. White is the
-// face's transparent colour, so no pixel inside the face is pure white.
-// The disabled face is the same in grey.
+// 45 x 45: a knob face (grey ring, green dished cap) centred at (21, 21), on
+// white. White is the face's transparent colour, so no pixel inside the face
+// is pure white. The disabled face is the same in grey.
 void DrawKnobFace(platform::TBitmap& bitmap, KnobRing ring, bool disabled);
 
 enum class LedFace { UpOff, UpOn, DownOff, DownOn, DisabledOff, DisabledOn };

@@ -84,8 +84,9 @@ TEST(Artwork, EveryPieceHasItsSizeAndIsAFunctionOfItsArguments) {
 }
 
 // Knob faces are drawn transparent in white: white fills the corners and
-// never occurs inside the face.
-TEST(Artwork, KnobFacesAreWhiteOnlyOutsideTheFace) {
+// never occurs inside the face, a disc of radius 21.5 around (21, 21), the
+// point the knob lays on its own centre.
+TEST(Artwork, KnobFacesAreWhiteOnlyOutsideTheFaceCentredAt21) {
   for (int ring = 0; ring < 3; ++ring) {
     for (bool disabled : {false, true}) {
       SCOPED_TRACE(testing::Message() << "ring " << ring << (disabled ? " disabled" : ""));
@@ -95,7 +96,10 @@ TEST(Artwork, KnobFacesAreWhiteOnlyOutsideTheFace) {
       int inside = 0;
       for (int y = 0; y < 45; ++y) {
         for (int x = 0; x < 45; ++x) {
-          if (std::hypot(x - 22, y - 22) > 21.5) continue;
+          if (std::hypot(x - 21, y - 21) > 21.5) {
+            EXPECT_EQ(b.Pixel(x, y), platform::kWhite) << x << "," << y;
+            continue;
+          }
           ++inside;
           EXPECT_NE(b.Pixel(x, y), platform::kWhite) << x << "," << y;
         }

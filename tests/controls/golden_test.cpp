@@ -27,15 +27,16 @@ void ExpectMatchesGolden(const TBitmap& actual, const std::string& name) {
   test::ExpectMatchesGolden(actual, CORVANE_GOLDEN_DIR, name);
 }
 
-// A 45 x 45 knob face on white: a grey ring around a green cap, with a
-// lighter upper left, in a few exact colours.
+// A 45 x 45 knob face on white, centred at (21, 21) as the knob lays it: a
+// grey ring around a green cap, with a lighter upper left, in a few exact
+// colours.
 void DrawFace(TBitmap& b, bool disabled) {
   b.SetSize(45, 45);
   b.Fill(0xFFFFFF);
   for (int y = 0; y < 45; ++y) {
     for (int x = 0; x < 45; ++x) {
-      const int dx = x - 22;
-      const int dy = y - 22;
+      const int dx = x - 21;
+      const int dy = y - 21;
       const int r2 = dx * dx + dy * dy;
       if (r2 > 21 * 21) continue;
       TColor c = r2 > 15 * 15 ? (dx + dy < 0 ? 0xB0B0B0 : 0x707070) : (dx + dy < 0 ? 0x40C040 : 0x208020);

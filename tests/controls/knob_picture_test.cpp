@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "controls/artwork.h"
 #include "controls/drawing_helpers.h"
 #include "controls/rubber_knob.h"
 #include "controls/test_support.h"
@@ -160,6 +162,49 @@ TEST(KnobBody, CopiesTheBodyWithoutWhiteAndOnlyWithBothImages) {
     k.knob.Paint();
     EXPECT_EQ(Grid(k.knob.Picture(), 48, 48, {{kBack, '.'}, {0x00AA00, 'M'}, {0x777777, 'D'}}), c.expected)
         << c.withMain << c.withDisabled << c.enabled;
+  }
+}
+
+// The knob lays its 42-pixel body with the face's (21, 21) on its centre,
+// the centre of the tick ring and the dot's orbit: the face's ring and its
+// cap must come out centred there, as far to each side as up and down.
+TEST(KnobBody, TheFaceArtSitsCentredOnTheKnob) {
+  platform::TComponent owner(nullptr);
+  platform::TImage* main = test::SolidImage(&owner, 45, 45, 0);
+  platform::TImage* disabled = test::SolidImage(&owner, 45, 45, 0);
+  for (controls::KnobRing ring : {controls::KnobRing::Plain, controls::KnobRing::Light, controls::KnobRing::Dark}) {
+    for (bool enabled : {true, false}) {
+      controls::DrawKnobFace(main->Picture(), ring, false);
+      controls::DrawKnobFace(disabled->Picture(), ring, true);
+      BlankKnob k;
+      k.knob.SetDiameter(42);
+      k.knob.SetMainImage(main);
+      k.knob.SetDisabledImage(disabled);
+      k.knob.SetEnabled(enabled);
+      k.knob.Paint();
+      const int cx = k.knob.Width() / 2;
+      const int cy = k.knob.Height() / 2;
+      // The face's extent, and the cap's: the cap is what the groove, the
+      // face's darkest ring, encloses; it is found along the centre lines.
+      int left = cx, right = cx, top = cy, bottom = cy;
+      for (int y = 0; y < k.knob.Height(); ++y) {
+        for (int x = 0; x < k.knob.Width(); ++x) {
+          if (k.At(x, y) == kBack) continue;
+          left = std::min(left, x), right = std::max(right, x);
+          top = std::min(top, y), bottom = std::max(bottom, y);
+        }
+      }
+      SCOPED_TRACE(testing::Message() << "ring " << static_cast<int>(ring) << (enabled ? "" : " disabled"));
+      EXPECT_EQ(cx - left, right - cx);
+      EXPECT_EQ(cy - top, bottom - cy);
+      EXPECT_EQ(right - left, 42);
+      const TColor groove = k.At(cx, cy - 15);  // inner radius 15.5, groove 14.5 to 15.5
+      EXPECT_EQ(k.At(cx, cy + 15), groove);
+      EXPECT_EQ(k.At(cx - 15, cy), groove);
+      EXPECT_EQ(k.At(cx + 15, cy), groove);
+      EXPECT_NE(k.At(cx, cy - 14), groove);
+      EXPECT_NE(k.At(cx + 14, cy), groove);
+    }
   }
 }
 

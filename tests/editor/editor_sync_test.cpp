@@ -8,9 +8,9 @@
 #include <thread>
 
 #include "editor/editor_fixture.h"
-#include "corvane/CorvaneX20.h"
 #include "effect/corvane.h"
 #include "effect/parameters.h"
+#include "platform/ui/headless_window.h"
 #include "support/threaded_backend.h"
 
 using namespace corvane;
@@ -217,8 +217,9 @@ TEST_F(EditorOnItsThread, HostSetsFromAnotherThreadShowAtTheWindowThreadsNextCal
   });
   host.join();
   EXPECT_EQ(form.KnobFor(kParamGain)->Value(), 0.5f);  // handed over, not shown yet
-  auto* record = reinterpret_cast<CorvaneHeadlessEditor*>(form.WindowHandle());
-  ASSERT_NE(record->Pixels(record), nullptr);
+  auto* headless = dynamic_cast<platform::THeadlessWindow*>(form.Backend());
+  ASSERT_NE(headless, nullptr);
+  ASSERT_NE(headless->Pixels(), nullptr);
   EXPECT_EQ(form.KnobFor(kParamGain)->Value(), 0.8f);
   EXPECT_EQ(form.Readout()->Caption(), "C5 to A6 (523 to 1760 Hz)");
   // Nothing came back: the quiet value is still stored.

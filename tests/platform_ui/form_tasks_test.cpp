@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "corvane/CorvaneX20.h"
 #include "platform/ui/form.h"
+#include "platform/ui/headless_window.h"
 #include "support/threaded_backend.h"
 
 using namespace corvane::platform;
@@ -64,11 +64,12 @@ TEST(FormTasks, AHeadlessFormRunsWhatOtherThreadsHandOverAtItsThreadsNextCallInO
   form.Post([&] { log.push_back("here"); });
   EXPECT_EQ(log, (std::vector<std::string>{"first from elsewhere", "second from elsewhere", "here"}));
 
-  // The headless record's functions are calls of the window thread too.
+  // The headless window's calls are calls of the window thread too.
   std::thread again([&] { form.Post([&] { log.push_back("before the pixels"); }); });
   again.join();
-  auto* record = reinterpret_cast<CorvaneHeadlessEditor*>(form.WindowHandle());
-  ASSERT_NE(record->Pixels(record), nullptr);
+  auto* headless = dynamic_cast<THeadlessWindow*>(form.Backend());
+  ASSERT_NE(headless, nullptr);
+  ASSERT_NE(headless->Pixels(), nullptr);
   EXPECT_EQ(log.back(), "before the pixels");
 }
 

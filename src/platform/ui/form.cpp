@@ -146,7 +146,8 @@ bool TForm::SetParentWindow(std::intptr_t parent) {
   if (backend_ && parent == parent_) return true;
   std::unique_ptr<TWindowBackend> backend;
   if (parent == 0) {
-    backend = std::make_unique<THeadlessWindow>(*this);
+    const HeadlessWindowFactory headless = GetHeadlessWindowFactory();
+    backend = headless != nullptr ? headless(*this) : std::make_unique<THeadlessWindow>(*this);
   } else if (const WindowBackendFactory factory = GetWindowBackendFactory()) {
     backend = factory(*this, parent);
   }

@@ -1,7 +1,7 @@
 // Load and unload of the shared library: the floating-point mask, then the
-// registration of the one effect with its editor and the window backend
-// for shells' native windows (X11, or Win32 on Windows); at unload the
-// registration is released.
+// registration of the one effect with its editor, the headless editor's C
+// record for parent 0 and the window backend for shells' native windows
+// (X11, or Win32 on Windows); at unload the registration is released.
 //
 // Teardown order: a measured editor waiting in the cache must be destroyed
 // before the statics it uses (the face plate, the fonts), and the runtime
@@ -17,17 +17,20 @@
 // window while it waits in the cache: it is made without one, and the one
 // call that gives it a window (DelphiCreateEditor) hands it out, after
 // which the cache never destroys it. So destroying it at unload frees
-// memory only. Load only stores the window backend's factory; the screen's
-// resolution is read when an editor is made.
+// memory only. Load only stores the window backends' factories; the
+// screen's resolution is read when an editor is made (on Linux too, from
+// the display $DISPLAY names, if any).
 #include <cstdlib>
 
 #include "editor/corvane_edit_form.h"
 #include "effect/corvane.h"
+#include "host/headless_record.h"
 #include "host/registration.h"
 #include "platform/fp_mask.h"
 #if defined(_WIN32)
 #include "platform/ui/win32_window.h"
 #else
+#include "platform/ui/x11_resolution.h"
 #include "platform/ui/x11_window.h"
 #endif
 
@@ -36,10 +39,8 @@ namespace {
 extern "C" void DestroyMeasuredEditorAtExit() { corvane::DestroyMeasuredEditor(); }
 
 corvane::TEditorWindow* CreateCorvaneEditor() {
-#if defined(_WIN32)
   // The face rule of the editor's fonts reads the real resolution.
   corvane::platform::ReadScreenPixelsPerInch();
-#endif
   corvane::TEditorWindow* editor = corvane::editor::TCorvaneEditForm::Create();
   // Only an editor made before the first measurement can become the
   // measured one; later ones belong to the shell. In a shared object the
@@ -51,6 +52,7 @@ corvane::TEditorWindow* CreateCorvaneEditor() {
 __attribute__((constructor)) void CorvaneLibraryLoad() {
   corvane::platform::ApplyFloatingPointMask();
   corvane::RegisterCorvaneEffect(&CreateCorvaneEditor);
+  corvane::InstallHeadlessRecord();
 #if defined(_WIN32)
   corvane::platform::InstallWin32WindowBackend();
 #else
