@@ -63,7 +63,7 @@ ENGINE_PLATFORM_HEADERS = {
 
 # Known exceptions: (including file, included path as written, reason).
 KNOWN_EXCEPTIONS = [
-    ("src/effect/corvane.h", "editor/parameter_view.h",
+    ("src/effect/editor_link.h", "editor/parameter_view.h",
      "the editor's view and sink interfaces still live in src/editor"),
     ("src/effect/corvane.h", "host/plugin_base.h",
      "TCorvane derives from the plug-in base object, which lives in src/host"),
