@@ -35,11 +35,12 @@ void BM_ApplyLifter(benchmark::State& state) {
   const std::vector<float> left = ToneSpectrum(n, 1), right = ToneSpectrum(n, 2);
   std::vector<float> l(left.size()), r(right.size()), envelope(static_cast<std::size_t>(n) + 4);
   const corvane::LifterSettings settings;
+  corvane::platform::TRandomGenerator generator(0);
   for (auto _ : state) {
     std::copy(left.begin(), left.end(), l.begin());
     std::copy(right.begin(), right.end(), r.begin());
     benchmark::DoNotOptimize(corvane::ApplyLifter(l.data(), r.data(), n, fs, settings, envelope.data(),
-                                                  n + 4));
+                                                  n + 4, generator));
   }
 }
 

@@ -24,7 +24,7 @@ if(WIN32)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME corvane-${PROJECT_VERSION}-win32)
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
-  add_custom_target(corvane_products DEPENDS CorvaneX20 corvane-host)
+  add_custom_target(corvane_products DEPENDS CorvaneX20 corvane_help_page corvane-host)
   file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/products.txt CONTENT
 "library  $<TARGET_FILE:CorvaneX20> (header ${PROJECT_SOURCE_DIR}/include/corvane/CorvaneX20.h)
 host     $<TARGET_FILE:corvane-host> (runs under wine; loads the DLL beside it)
@@ -51,7 +51,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/packaging/de
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CORVANE_INSTALL_DOCDIR}/docs
         FILES_MATCHING PATTERN "*.md" PATTERN "*.png")
 
-add_custom_target(corvane_products DEPENDS CorvaneX20 corvane corvane-gallery corvane_lv2_dsp corvane_lv2_ui
+add_custom_target(corvane_products DEPENDS CorvaneX20 corvane_help_page corvane corvane-gallery corvane_lv2_dsp corvane_lv2_ui
                                            corvane_docs corvane_changelog)
 # Where each product is, for scripts/build.sh to print.
 file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/products.txt CONTENT

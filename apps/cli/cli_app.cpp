@@ -187,6 +187,28 @@ int Info(const std::vector<std::string>& files, DriveMode drive) {
   return exitCode;
 }
 
+// -v: what the effect reported during the run, on standard error, each
+// message once with how often it came.
+void PrintEffectReports() {
+  std::int64_t lost = 0;
+  const std::vector<EffectReport> reports = DrainEffectReports(lost);
+  if (reports.empty() && lost == 0) {
+    std::fprintf(stderr, "corvane: the effect reported nothing\n");
+    return;
+  }
+  for (const EffectReport& r : reports) {
+    if (r.count == 1) {
+      std::fprintf(stderr, "corvane: the effect reported: %s\n", r.message.c_str());
+    } else {
+      std::fprintf(stderr, "corvane: the effect reported %lld times: %s\n", static_cast<long long>(r.count),
+                   r.message.c_str());
+    }
+  }
+  if (lost > 0) {
+    std::fprintf(stderr, "corvane: %lld more reports came too fast to be kept\n", static_cast<long long>(lost));
+  }
+}
+
 int Run(int argc, char** argv, const std::function<void(const CLI::App&)>* visit) {
   CLI::App app{"corvane: removes (karaoke) or isolates (vocals) the centre of stereo recordings."};
   app.name("corvane");
@@ -200,6 +222,7 @@ int Run(int argc, char** argv, const std::function<void(const CLI::App&)>* visit
   int jobs = 1;
   bool force = false;
   bool quiet = false;
+  bool verbose = false;
   bool json = false;
   std::string start;
   std::string duration;
@@ -241,7 +264,11 @@ int Run(int argc, char** argv, const std::function<void(const CLI::App&)>* visit
                       "N / files effects (one file with -j 2 uses both cores)")
       ->check(CLI::Range(1, 64));
   process->add_flag("--force", force, "replace existing output files");
-  process->add_flag("-q,--quiet", quiet, "print nothing but errors");
+  auto* quietFlag = process->add_flag("-q,--quiet", quiet, "print nothing but errors");
+  process->add_flag("-v,--verbose", verbose,
+                    "after the run, also print what the effect reported (checks that failed inside it, "
+                    "which it carried on from), or that it reported nothing")
+      ->excludes(quietFlag);
   process->add_flag("--json", json, "print a JSON summary line per file on standard output");
   process->add_option("--start", start, "process from this time on (seconds or m:ss)")->type_name("TIME");
   process->add_option("--duration", duration, "process this long an excerpt")->type_name("TIME");
@@ -451,7 +478,13 @@ int Run(int argc, char** argv, const std::function<void(const CLI::App&)>* visit
       planned.front().map = mapPath;
     }
     Progress progress(DefaultProgressStyle(quiet), std::min<int>(jobs, static_cast<int>(planned.size())));
-    return RunBatch(planned, options, jobs, json, progress);
+    if (verbose) {
+      std::int64_t before = 0;
+      DrainEffectReports(before);  // only what this run reports counts
+    }
+    const int code = RunBatch(planned, options, jobs, json, progress);
+    if (verbose) PrintEffectReports();
+    return code;
   } catch (const UsageError& e) {
     std::fprintf(stderr, "corvane: %s\n", e.what());
     return kExitUsage;

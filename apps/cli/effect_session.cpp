@@ -6,6 +6,22 @@
 
 namespace corvane::cli {
 
+std::vector<EffectReport> DrainEffectReports(std::int64_t& lost) {
+  std::vector<EffectReport> reports;
+  const auto sink = [](const char* message, void* context) {
+    auto& list = *static_cast<std::vector<EffectReport>*>(context);
+    for (EffectReport& r : list) {
+      if (r.message == message) {
+        ++r.count;
+        return;
+      }
+    }
+    list.push_back({message, 1});
+  };
+  lost = CorvaneDrainDiagnostics(sink, &reports);
+  return reports;
+}
+
 EffectIdentity QueryIdentity() {
   EffectIdentity identity;
   identity.sdkVersion = DelphiDDXSDKVersion();

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "corvane/CorvaneX20.h"
 #include "latency.h"
@@ -24,6 +25,16 @@ struct EffectIdentity {
 
 // Asks the library who it is; throws FileError if it does not answer.
 EffectIdentity QueryIdentity();
+
+// What the library reported since the last call (its diagnostics drained),
+// each message once with how often it came, in the order of first report;
+// `lost` counts messages the library's ring no longer held. Any thread but
+// one that runs a transform.
+struct EffectReport {
+  std::string message;
+  std::int64_t count = 0;
+};
+std::vector<EffectReport> DrainEffectReports(std::int64_t& lost);
 
 // Sets the sixteen values on an effect and reads each back; the parameter
 // whose value did not stick, or null.

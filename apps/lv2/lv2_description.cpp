@@ -95,13 +95,15 @@ std::string ControlPort(const ParameterInfo& p) {
 const char* kPrefixes =
     "@prefix doap: <http://usefulinc.com/ns/doap#> .\n"
     "@prefix foaf: <http://xmlns.com/foaf/0.1/> .\n"
+    "@prefix log: <http://lv2plug.in/ns/ext/log#> .\n"
     "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
     "@prefix pprops: <http://lv2plug.in/ns/ext/port-props#> .\n"
     "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
     "@prefix rdf: <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
     "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
     "@prefix ui: <http://lv2plug.in/ns/extensions/ui#> .\n"
-    "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n\n";
+    "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n"
+    "@prefix urid: <http://lv2plug.in/ns/ext/urid#> .\n\n";
 
 std::string PresetUri(const NamedPreset& preset) { return std::string(kPluginUri) + "#preset-" + preset.name; }
 
@@ -159,7 +161,7 @@ std::string Description() {
       << "  lv2:minorVersion " << CORVANE_VERSION_MINOR << " ;\n"
       << "  lv2:microVersion " << CORVANE_VERSION_PATCH << " ;\n"
       << "  rdfs:comment \"Removes (karaoke) or isolates (vocals) the centre of a stereo recording.\" ;\n"
-      << "  lv2:optionalFeature lv2:hardRTCapable ;\n"
+      << "  lv2:optionalFeature lv2:hardRTCapable , log:log , urid:map ;\n"
       << "  ui:ui <" << kGtk3UiUri << "> , <" << kUiUri << "> ;\n"
       << "  lv2:port " << AudioPort(kPortInLeft, true, "in_l", "In L") << " , "
       << AudioPort(kPortInRight, true, "in_r", "In R") << " , " << AudioPort(kPortOutLeft, false, "out_l", "Out L")

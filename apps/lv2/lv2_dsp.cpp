@@ -12,7 +12,16 @@
 // does no I/O from its first call: instantiate sizes and exercises every
 // buffer the effect needs, and instantiate and activate start the stream
 // in the direct mode, so that run() only ever hands the effect a step.
+//
+// What the library reported (a check that failed inside the effect, which
+// carried on) goes to the host's log when the host offers the log feature,
+// as warnings: drained off the audio thread, at activate, deactivate and
+// cleanup. The library's ring is shared by its effects, so an instance
+// passes on whatever any instance in the process reported since the last
+// drain; without the log feature the messages are dropped at those points.
 #include <lv2/core/lv2.h>
+#include <lv2/log/log.h>
+#include <lv2/urid/urid.h>
 #include <pthread.h>
 
 #include <array>
@@ -21,6 +30,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <string_view>
 
 #include "corvane/CorvaneX20.h"
 #include "params/parameters.h"
@@ -33,15 +43,25 @@ namespace {
 
 class Plugin {
  public:
-  // Null when the library cannot run at this rate.
-  static Plugin* Create(double sampleRate);
+  // Null when the library cannot run at this rate. `features` may offer
+  // the host's log (and the URID map its entry types need).
+  static Plugin* Create(double sampleRate, const LV2_Feature* const* features);
   ~Plugin();
   Plugin(const Plugin&) = delete;
   Plugin& operator=(const Plugin&) = delete;
 
   void Connect(std::uint32_t port, void* data);
-  void Activate() { drive_.Restart(); }
-  void Deactivate() { DelphiStopTransform(effect_); }
+  void Activate() {
+    ReportToHost();
+    drive_.Restart();
+  }
+  void Deactivate() {
+    DelphiStopTransform(effect_);
+    ReportToHost();
+  }
+  // Drains the library's diagnostics into the host's log. Never on the
+  // audio thread.
+  void ReportToHost();
   void Run(std::uint32_t frames);
 
  private:
@@ -58,13 +78,22 @@ class Plugin {
   // port's range in its own unit.
   std::array<float, kParameterCount> applied_{};
   std::array<PortRange, kParameterCount> ranges_{};
+  LV2_Log_Log* log_ = nullptr;
+  LV2_URID warning_ = 0;
 };
 
-Plugin* Plugin::Create(double sampleRate) {
+Plugin* Plugin::Create(double sampleRate, const LV2_Feature* const* features) {
   // The format record carries a whole number of hertz.
   if (!(sampleRate >= 1.0 && sampleRate <= 4294967295.0) || sampleRate != std::floor(sampleRate)) return nullptr;
   std::unique_ptr<Plugin> plugin(new (std::nothrow) Plugin());
   if (!plugin) return nullptr;
+  LV2_URID_Map* map = nullptr;
+  for (const LV2_Feature* const* f = features; f != nullptr && *f != nullptr; ++f) {
+    const std::string_view uri((*f)->URI);
+    if (uri == LV2_LOG__log) plugin->log_ = static_cast<LV2_Log_Log*>((*f)->data);
+    if (uri == LV2_URID__map) map = static_cast<LV2_URID_Map*>((*f)->data);
+  }
+  if (plugin->log_ != nullptr && map != nullptr) plugin->warning_ = map->map(map->handle, LV2_LOG__Warning);
   const auto rate = static_cast<std::int64_t>(sampleRate);
   plugin->effect_ = DelphiCreateEffect();
   if (plugin->effect_ == nullptr) return nullptr;
@@ -88,6 +117,19 @@ Plugin* Plugin::Create(double sampleRate) {
 
 Plugin::~Plugin() {
   if (effect_ != nullptr) DelphiFreeEffect(effect_);
+  ReportToHost();
+}
+
+void Plugin::ReportToHost() {
+  const auto sink = [](const char* message, void* context) {
+    const auto* self = static_cast<const Plugin*>(context);
+    if (self->log_ == nullptr) return;
+    self->log_->printf(self->log_->handle, self->warning_, "Corvane: %s\n", message);
+  };
+  const std::int32_t lost = CorvaneDrainDiagnostics(sink, this);
+  if (lost > 0 && log_ != nullptr) {
+    log_->printf(log_->handle, warning_, "Corvane: %d more reports came too fast to be kept\n", lost);
+  }
 }
 
 void Plugin::Connect(std::uint32_t port, void* data) {
@@ -122,8 +164,8 @@ void Plugin::Run(std::uint32_t frames) {
   drive_.Process(in_[0], in_[1], out_[0], out_[1], frames);
 }
 
-LV2_Handle Instantiate(const LV2_Descriptor*, double rate, const char*, const LV2_Feature* const*) {
-  return Plugin::Create(rate);
+LV2_Handle Instantiate(const LV2_Descriptor*, double rate, const char*, const LV2_Feature* const* features) {
+  return Plugin::Create(rate, features);
 }
 void ConnectPort(LV2_Handle h, std::uint32_t port, void* data) { static_cast<Plugin*>(h)->Connect(port, data); }
 void Activate(LV2_Handle h) { static_cast<Plugin*>(h)->Activate(); }

@@ -150,8 +150,6 @@ class TRubberKnob : public platform::TGraphicControl {
   int ShimmerIndex() const { return shimmerIndex_; }
   int ShimmerX() const { return shimmerX_; }
   int ShimmerY() const { return shimmerY_; }
-  int LastDotX() const { return lastDotX_; }
-  int LastDotY() const { return lastDotY_; }
 
  protected:
   void EnabledChanged() override;

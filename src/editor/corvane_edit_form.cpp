@@ -256,8 +256,6 @@ void TCorvaneEditForm::rbModeLEDChange(TObject* sender) {
   }
 }
 
-void TCorvaneEditForm::LogoImageClick(TObject*) {}
-
 std::string TCorvaneEditForm::DescribeState() const {
   nlohmann::ordered_json json;
   nlohmann::ordered_json mirror = nlohmann::ordered_json::object();

@@ -61,7 +61,6 @@ class TCorvaneEditForm : public platform::TForm, public TParameterView {
   void ControlChange(platform::TObject* sender);
   // The OnLEDChange handler of the two mode buttons: the other one goes dark.
   void rbModeLEDChange(platform::TObject* sender);
-  void LogoImageClick(platform::TObject* sender);
 
   const TParameterMirror& Mirror() const { return mirror_; }
   // A component by its layout name, or null.

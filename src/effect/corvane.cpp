@@ -5,10 +5,22 @@
 #include "params/parameters.h"
 #include "params/pitch_range.h"
 #include "host/registration.h"
+#include "platform/diagnostics.h"
 #include "platform/float_convert.h"
 #include "platform/fp_mask.h"
 
 namespace corvane {
+
+namespace {
+
+// What the transform reports when it leaves a buffer alone.
+constexpr const char* kTransformOverlapped =
+    "a transform call arrived while another ran on the same effect; its buffer was left unprocessed";
+constexpr const char* kFormatNotConvertible =
+    "the input format's samples cannot be converted safely; the buffer was left unprocessed";
+constexpr const char* kNoBuffer = "a transform call was handed no buffer for its frames; nothing was processed";
+
+}  // namespace
 
 TCorvane::TCorvane() {
   platform::ApplyFloatingPointMask();
@@ -54,6 +66,7 @@ std::int32_t TCorvane::StopTransform() {
   platform::ApplyFloatingPointMask();
   transformMode_ = kModeUndecided;
   processor_.Channel().Clear();
+  processor_.Core().ResetGenerator();
   return 0;
 }
 
@@ -69,7 +82,7 @@ void TCorvane::DecideMode(std::int32_t frames) {
   if (frames > blockLength_) {
     transformMode_ = kModeDirect;
   } else {
-    inputBlock_.EnsureCapacity(blockLength_);
+    // ConfigureForRate sized the block buffers for blockLength_.
     inputBlock_.SetLength(0);
     outputBlock_.SetLength(blockLength_);
     outputBlock_.Clear();
@@ -102,13 +115,23 @@ void TCorvane::Reblock() {
 
 std::int32_t TCorvane::TransformInPlace(void* buffer, std::int32_t frames) {
   platform::ApplyFloatingPointMask();
-  if (busy_.test_and_set(std::memory_order_acquire)) return 0;
+  if (busy_.test_and_set(std::memory_order_acquire)) {
+    platform::ReportDiagnostic(kTransformOverlapped);
+    return 0;
+  }
   struct ClearBusy {
     std::atomic_flag& flag;
     ~ClearBusy() { flag.clear(std::memory_order_release); }
   } clearBusy{busy_};
 
-  if (!FormatConvertible() || (buffer == nullptr && frames > 0)) return 0;
+  if (!FormatConvertible()) {
+    platform::ReportDiagnostic(kFormatNotConvertible);
+    return 0;
+  }
+  if (buffer == nullptr && frames > 0) {
+    platform::ReportDiagnostic(kNoBuffer);
+    return 0;
+  }
   const std::uint8_t kind = SampleKind();
   const std::int32_t channels = Channels();
 
@@ -126,8 +149,7 @@ std::int32_t TCorvane::TransformInPlace(void* buffer, std::int32_t frames) {
   // frame hops: the frames then fall where they fall in the whole buffer,
   // each piece's last frame ends at the piece's end, and the output is the
   // same sample for sample (re-blocking does not care how it is cut).
-  const std::int32_t hop = FrameLength() - processor_.Channel().OverlapLength();
-  const std::int32_t piece = kPieceHops * std::max(hop, 1);
+  const std::int32_t piece = PieceLength();
   const std::size_t frameBytes =
       (kind == kSamplePcm16 ? sizeof(std::int16_t) : sizeof(float)) * (channels == 2 ? 2u : 1u);
   std::int32_t done = 0;
@@ -167,8 +189,23 @@ void TCorvane::ConfigureForRate() {
   const std::int32_t rate = SampleRate();
   rateFactor_ = rate > 100000 ? 4 : rate > 50000 ? 2 : 1;
   blockLength_ = platform::RoundToInt(rateFactor_ * 4915.2);
+  // Everything the transform fills is sized here, for the longest piece a
+  // buffer is cut into and for whole blocks, so that the running transform
+  // allocates nothing however the host cuts its buffers.
   processor_.Channel().SetStereo(true);
   processor_.Channel().SetFrameSize(FrameLength());
+  workBuffer_.EnsureCapacity(PieceLength());
+  inputBlock_.EnsureCapacity(blockLength_);
+  outputBlock_.EnsureCapacity(blockLength_);
+  // The engine copies a whole block buffer at its first frame: room for the
+  // largest of them (capacities only grow, so an earlier rate may have left
+  // one larger than this rate needs).
+  processor_.Prepare(FrameLength(), std::max(workBuffer_.Capacity(), inputBlock_.Capacity()));
+}
+
+std::int32_t TCorvane::PieceLength() const {
+  const std::int32_t hop = FrameLength() - processor_.Channel().OverlapLength();
+  return kPieceHops * std::max(hop, 1);
 }
 
 SpectralSettings TCorvane::ReadSpectralSettings() const {
@@ -221,98 +258,19 @@ float TCorvane::ReadOutputGain() const {
       GainFactorFromValue(EngineValue(kParamGain, ParamValue(kParamGain), IsolateMode())));
 }
 
-namespace {
-editor::TParameterView* ViewOf(TEditorWindow* editor) {
-  return dynamic_cast<editor::TParameterView*>(editor);
-}
-}  // namespace
-
-template <typename Push>
-void TCorvane::PushIntoView(editor::TParameterView& view, Push&& push) {
-  struct Guard {
-    bool& flag;
-    explicit Guard(bool& f) : flag(f) { flag = true; }
-    ~Guard() { flag = false; }
-  } guard{updatingEditor_};
-  push(view);
-}
-
 void TCorvane::EditorConnected() {
   TDelphiDirectXPluginBase::EditorConnected();
   platform::ApplyFloatingPointMask();
-  TEditorWindow* editor = Editor();
-  editor::TParameterView* view = ViewOf(editor);
-  if (view == nullptr) return;
-  // Every value is pushed: whatever single pushes were pending are covered.
-  pendingPushes_.store(0, std::memory_order_relaxed);
-  editor->Post([this, view] {
-    platform::ApplyFloatingPointMask();
-    view->SetSink(this);
-    PushIntoView(*view, [this](editor::TParameterView& v) {
-      for (std::int32_t i = 0; i < kParameterCount; ++i) v.PushParameter(i, ParamValue(i));
-    });
-  });
+  editorLink_.Connected(Editor());
 }
 
 void TCorvane::ParameterChanged(std::int32_t index, float) {
   platform::ApplyFloatingPointMask();
-  // The value is read back from the store when the push runs; indices
-  // beyond the sixteen show nothing.
-  if (index < 0 || index >= kParameterCount) return;
-  // Sets that arrive while a push is queued join it without taking the
-  // editor lock, so the queue stays short and the editor calls are never
-  // kept waiting however fast the host sets; the push shows the latest
-  // values. Bits left with no editor to push to are covered by the push of
-  // every value at the next connection.
-  const std::uint32_t bit = 1u << index;
-  if (pendingPushes_.fetch_or(bit, std::memory_order_acq_rel) != 0) return;
-  const std::lock_guard<std::mutex> hold(EditorLock());
-  TEditorWindow* editor = Editor();
-  editor::TParameterView* view = ViewOf(editor);
-  if (view == nullptr) return;
-  editor->Post([this, view] {
-    platform::ApplyFloatingPointMask();
-    const std::uint32_t pending = pendingPushes_.exchange(0, std::memory_order_acq_rel);
-    PushIntoView(*view, [this, pending](editor::TParameterView& v) {
-      for (std::int32_t i = 0; i < kParameterCount; ++i) {
-        if ((pending & (1u << i)) != 0) v.PushParameter(i, ParamValue(i));
-      }
-    });
-  });
+  // The value is read back from the store when the push runs.
+  editorLink_.ParameterChanged(index);
 }
 
-void TCorvane::EditorReleased(TEditorWindow* editor) {
-  editor::TParameterView* view = ViewOf(editor);
-  if (view == nullptr) return;
-  // Runs after every push queued before it, so when it returns nothing
-  // queued for this editor refers to the effect any more.
-  editor->Send([this, view] {
-    if (view->Sink() == this) view->SetSink(nullptr);
-  });
-  pendingPushes_.store(0, std::memory_order_relaxed);
-}
-
-void TCorvane::ViewDestroyed(editor::TParameterView& view) {
-  // Called by the view itself, which is being destroyed: nothing is handed
-  // to its thread any more.
-  TEditorWindow* editor = Editor();
-  if (editor != nullptr && ViewOf(editor) == &view) ForgetEditor(editor);
-}
-
-void TCorvane::CopyEditorToEffect(const editor::TParameterMirror& mirror) {
-  if (updatingEditor_ || Editor() == nullptr) return;
-  platform::ApplyFloatingPointMask();
-  const auto& m = mirror.values;
-  for (std::int32_t i = 0; i < kParameterCount; ++i) {
-    switch (i) {
-      case kParamMode: SetIsolateMode(SwitchOn(m[i])); break;
-      case kParamEnableCentre: SetCentreEnabled(SwitchOn(m[i])); break;
-      case kParamEnableLifter: SetLifterEnabled(SwitchOn(m[i])); break;
-      default: SetParamValue(i, m[static_cast<std::size_t>(i)]); break;
-    }
-  }
-  UpdateDerivedValues();
-}
+void TCorvane::EditorReleased(TEditorWindow* editor) { editorLink_.Released(editor); }
 
 void RegisterCorvaneEffect(EditorClass editorClass) {
   RegisterEffect("Corvane", "a vocal remover / isolator plug-in", "Corvane.htm", "Corvane_Settings",

@@ -10,28 +10,24 @@
 // processed input delayed by 1280 x RateFactor frames, plus BlockLength in
 // the re-blocking mode, however the shell cuts its buffers.
 //
-// The effect keeps its editor in step in both directions: it pushes its
-// values into a connected editor (all of them at connection, one whenever
-// the host sets one), and it is the editor's sink, taking all sixteen
-// values after every user change. A guard flag stops the values it pushes
-// from coming back as changes.
+// Its editor is kept in step by a member of its own (TEditorLink, which says
+// how and on which threads); the effect's editor hooks only hand over to it.
 //
 // Threads: SetParameter on any of the shell's threads; the switch accessors
 // and the parameter reads on any thread; SetInputFormat and StopTransform on
-// the shell's thread while no transform runs; TransformInPlace on the audio
-// thread (a second call arriving while one runs, nested or from another
-// thread, is turned away). The editor hooks run on the shell's thread of
-// the call that caused them and hand their pushes to the editor's window
-// thread, where they run in order with the guard set; the guard, the
-// view's sink and CopyEditorToEffect live on that window thread only.
+// the shell's thread while no transform runs (a stop also starts the
+// lifter's silence floor afresh, as in a new effect); TransformInPlace on
+// the audio thread (a second call arriving while one runs, nested or from
+// another thread, is turned away); ReadSpectralSettings and ReadOutputGain
+// on the audio thread, inside the transform.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 
+#include "effect/editor_link.h"
 #include "engine/block_processor.h"
 #include "engine/smart_buffer.h"
-#include "params/parameter_view.h"
 #include "engine/spectral_settings.h"
 #include "host/plugin_base.h"
 
@@ -41,7 +37,7 @@ namespace corvane {
 inline constexpr const char* kCorvaneEffectCLSID = "{0F5C7776-5428-41FA-9723-8BF03B7F8223}";
 inline constexpr const char* kCorvanePropertiesCLSID = "{D03EBBC1-4B0A-4A49-8250-71977F7DD461}";
 
-class TCorvane : public TDelphiDirectXPluginBase, public SettingsSource, public editor::TParameterSink {
+class TCorvane : public TDelphiDirectXPluginBase, public SettingsSource {
  public:
   TCorvane();
   ~TCorvane() override;
@@ -61,13 +57,17 @@ class TCorvane : public TDelphiDirectXPluginBase, public SettingsSource, public 
   // in place; always returns 0. A call that arrives while another runs
   // returns at once and leaves its buffer untouched, as does a format that
   // cannot be converted safely (no channels, or samples narrower than 32
-  // bits that are not 16-bit PCM). After the first buffers it allocates
-  // nothing, takes no lock and does no I/O. A buffer longer than
-  // kPieceHops frame hops (81920 frames up to 50 kHz) is processed in
-  // pieces of that length, with the same output as in one piece, so the
-  // effect's memory does not grow with the host's buffer length.
+  // bits that are not 16-bit PCM) or a null buffer; each of these leaves a
+  // message in words in the diagnostic ring. It allocates nothing (the
+  // format sized every buffer), takes no lock, does no I/O and throws
+  // nothing. A buffer longer than kPieceHops frame hops (81920 frames up to
+  // 50 kHz) is processed in pieces of that length, with the same output as
+  // in one piece, so the effect's memory does not grow with the host's
+  // buffer length.
   std::int32_t TransformInPlace(void* buffer, std::int32_t frames) override;
   static constexpr std::int32_t kPieceHops = 32;
+  // The longest piece at the current frame length: kPieceHops frame hops.
+  std::int32_t PieceLength() const;
 
   // The transform's state, for the shell's own bookkeeping and for tests.
   enum Mode : std::uint8_t { kModeUndecided = 0, kModeDirect = 1, kModeReblocking = 2 };
@@ -92,32 +92,24 @@ class TCorvane : public TDelphiDirectXPluginBase, public SettingsSource, public 
   float TrebleCutoffHz() const { return trebleCutoffHz_.load(std::memory_order_relaxed); }
 
   // Sets RateFactor and BlockLength from the sample rate and sizes the
-  // engine's frames (stereo, 4096 x RateFactor). The block buffers follow at
-  // the next transform. Shell thread, no transform running.
+  // engine's frames (stereo, 4096 x RateFactor), the work buffer for the
+  // longest piece and the block buffers, so that the transform allocates
+  // nothing from its first buffer on. Shell thread, no transform running.
   void ConfigureForRate();
   std::int32_t RateFactor() const { return rateFactor_; }
   std::int32_t BlockLength() const { return blockLength_; }
   std::int32_t FrameLength() const { return 4096 * rateFactor_; }
 
-  // The editor hooks: at connection the editor reports to this effect and
-  // shows all sixteen values; a host set shows the one value stored (the
-  // latest one when the push runs); a released editor reports to nobody any
-  // more, so that an editor that outlives its effect never reaches it.
-  // EditorReleased returns only once the editor's window thread has run
-  // everything queued for this effect and cleared the sink.
+  // The editor hooks hand over to the editor link: at connection the editor
+  // reports to the link and shows all sixteen values; a host set shows the
+  // one value stored (the latest one when the push runs); a released editor
+  // reports to nobody any more, so that an editor that outlives its effect
+  // never reaches it. EditorReleased returns only once the editor's window
+  // thread has run everything queued for this effect and cleared the sink.
   void EditorConnected() override;
   void ParameterChanged(std::int32_t index, float value) override;
   void EditorReleased(TEditorWindow* editor) override;
-  // The editor's sink: writes all sixteen values (switches as 1.0 or 0.0)
-  // without notifying anybody, sets the dirty flag and recomputes the
-  // cut-offs. Does nothing while the effect pushes into its editor or when
-  // no editor is connected.
-  void CopyEditorToEffect(const editor::TParameterMirror& mirror) override;
-  // The connected editor is being destroyed (by any path): the effect
-  // forgets it, so that nothing later reaches the destroyed window.
-  void ViewDestroyed(editor::TParameterView& view) override;
-  // Window thread.
-  bool UpdatingEditor() const { return updatingEditor_; }
+  TEditorLink& EditorLink() { return editorLink_; }
 
   // SettingsSource: audio thread. Every stored value reaches the engine
   // through EngineValue (parameters.h), so that no value a host can store
@@ -132,9 +124,6 @@ class TCorvane : public TDelphiDirectXPluginBase, public SettingsSource, public 
   void DecideMode(std::int32_t frames);
   void Reblock();
   bool FormatConvertible() const;
-  // Pushes parameters into a view with the guard set. Window thread.
-  template <typename Push>
-  void PushIntoView(editor::TParameterView& view, Push&& push);
 
   std::atomic<float> bassCutoffHz_{0.0f};
   std::atomic<float> trebleCutoffHz_{0.0f};
@@ -150,11 +139,7 @@ class TCorvane : public TDelphiDirectXPluginBase, public SettingsSource, public 
   // The BlockLength the current mode was chosen with.
   std::int32_t activeBlockLength_ = 0;
   std::atomic_flag busy_;
-  // True while values are pushed into the editor (window thread only).
-  bool updatingEditor_ = false;
-  // Parameters whose push is queued for the editor's window thread, one bit
-  // per index; a queued push takes them all.
-  std::atomic<std::uint32_t> pendingPushes_{0};
+  TEditorLink editorLink_{*this, EditorLock()};
 };
 
 // Registers TCorvane as the library's effect (library load), with the

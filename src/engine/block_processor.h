@@ -7,8 +7,9 @@
 // each other seamlessly.
 //
 // Threads: ProcessBlock on the audio thread, one block at a time. The
-// owner sizes the channel (Channel().SetFrameSize, SetStereo, Clear) on its
-// own thread while no block runs.
+// owner calls Prepare and Channel().Clear on its own thread while no block
+// runs; after Prepare, blocks of that frame length and of up to the
+// prepared length allocate nothing.
 #pragma once
 
 #include <cstdint>
@@ -32,18 +33,26 @@ class TBlockProcessor {
   TBlockProcessor(const TBlockProcessor&) = delete;
   TBlockProcessor& operator=(const TBlockProcessor&) = delete;
 
+  // Sizes every buffer for stereo frames of aFrameLength samples (a power
+  // of two from 16 to 16384) and blocks of up to aLongestBlock frames.
+  // Allocates; the owner's thread, while no block runs. A failed allocation
+  // propagates (std::bad_alloc) and leaves the sizes reached so far.
+  void Prepare(std::int32_t aFrameLength, std::int32_t aLongestBlock);
+
   // Replaces the Length() frames of aBlock by processed output, in place.
   // The output gain is read once per block, the spectral settings once per
   // frame. aFrameLength must be a power of two from 16 to 16384; aSampleRate
-  // gives the frequency of each bin. A mono or empty block, or an
-  // unsupported frame length, leaves the block as it is. Raises nothing: a
-  // failure ends the block, and spans not yet stored keep their input.
-  void ProcessBlock(tSmartBuffer& aBlock, const SettingsSource& aSettings, std::int32_t aFrameLength,
-                    float aSampleRate);
+  // gives the frequency of each bin. A mono or empty block leaves the block
+  // as it is. Throws nothing and returns the status of a failed
+  // precondition (reported to the diagnostic ring): an unsupported frame
+  // length leaves the block as it is. A frame length or block longer than
+  // Prepare sized first sizes the buffers (which allocates); when that
+  // fails the block is left as it is.
+  EngineStatus ProcessBlock(tSmartBuffer& aBlock, const SettingsSource& aSettings,
+                            std::int32_t aFrameLength, float aSampleRate);
 
   TChannel& Channel() { return channel_; }
   const TChannel& Channel() const { return channel_; }
-  const tBufferCalculator& Calculator() const { return calculator_; }
   TSpectralCore& Core() { return core_; }
   const TSpectralCore& Core() const { return core_; }
 

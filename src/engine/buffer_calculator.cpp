@@ -1,8 +1,6 @@
 #include "buffer_calculator.h"
 
-#include <string>
-
-#include "engine/engine_error.h"
+#include "engine/engine_status.h"
 
 namespace corvane {
 
@@ -14,13 +12,22 @@ tBufferCalculator::tBufferCalculator()
   Configure(200, 128, 32);
 }
 
-std::int32_t tBufferCalculator::At(const std::vector<std::int32_t>& table, std::int32_t index,
-                                   const char* name) {
+std::int32_t tBufferCalculator::At(const std::vector<std::int32_t>& table, std::int32_t index) {
   if (index < 0 || static_cast<std::size_t>(index) >= table.size()) {
-    throw EngineError(std::string("tBufferCalculator.") + name + " index out of range: " +
-                      std::to_string(index));
+    Refuse(EngineStatus::kFrameRowOutOfRange);
+    return 0;
   }
   return table[static_cast<std::size_t>(index)];
+}
+
+void tBufferCalculator::Reserve(std::int32_t aBlockLength, std::int32_t aFrameLength,
+                                std::int32_t aOverlap) {
+  const std::int64_t hop = static_cast<std::int64_t>(aFrameLength) - aOverlap;
+  if (hop <= 0 || aOverlap < 0 || aBlockLength <= 0) return;
+  // Configure fills rows 1 .. frames and grows when a row reaches the last
+  // one: it needs frames + 2 rows.
+  const std::int64_t frames = (aBlockLength + hop - 1) / hop;
+  while (TableCapacity() < frames + 2) Grow();
 }
 
 void tBufferCalculator::Grow() {
@@ -40,14 +47,13 @@ void tBufferCalculator::CutTailAtBlockStart(std::int32_t row) {
   }
 }
 
-void tBufferCalculator::Configure(std::int32_t aBlockLength, std::int32_t aFrameLength,
-                                  std::int32_t aOverlap) {
-  if (aBlockLength == blockLength_ && aFrameLength == frameLength_ && aOverlap == overlap_) return;
-  const std::int32_t hop = aFrameLength - aOverlap;
-  if (hop <= 0 || aOverlap < 0) {
-    throw EngineError("tBufferCalculator.Configure called with aFrameLength = " +
-                      std::to_string(aFrameLength) + ", aOverlap = " + std::to_string(aOverlap));
+EngineStatus tBufferCalculator::Configure(std::int32_t aBlockLength, std::int32_t aFrameLength,
+                                          std::int32_t aOverlap) {
+  if (aBlockLength == blockLength_ && aFrameLength == frameLength_ && aOverlap == overlap_) {
+    return EngineStatus::kOk;
   }
+  const std::int32_t hop = aFrameLength - aOverlap;
+  if (hop <= 0 || aOverlap < 0) return Refuse(EngineStatus::kOverlapNotBelowFrame);
   blockLength_ = aBlockLength;
   frameLength_ = aFrameLength;
   overlap_ = aOverlap;
@@ -78,6 +84,7 @@ void tBufferCalculator::Configure(std::int32_t aBlockLength, std::int32_t aFrame
   tailStart_[last] = aBlockLength - aOverlap;
   CutTailAtBlockStart(f);
   frameCount_ = f;
+  return EngineStatus::kOk;
 }
 
 }  // namespace corvane

@@ -4,12 +4,15 @@
 // into the next frame. Frames are numbered from 1; row 0 holds nothing.
 //
 // Threads: one thread at a time (the audio thread inside the block
-// processor). Configure allocates only when a block needs more rows than any
-// block before it.
+// processor). Configure allocates only when a block needs more rows than
+// Reserve or any block before it provided; an owner that reserves for its
+// longest block keeps the audio thread free of allocation.
 #pragma once
 
 #include <cstdint>
 #include <vector>
+
+#include "engine/engine_status.h"
 
 namespace corvane {
 
@@ -24,10 +27,16 @@ class tBufferCalculator {
 
   // Lays out a block of aBlockLength samples in frames of aFrameLength
   // samples that share aOverlap samples with their neighbours. Does nothing
-  // when all three equal the values of the last call. Raises EngineError
-  // when the frames would not advance (aOverlap >= aFrameLength or a
-  // negative overlap), which would otherwise never end.
-  void Configure(std::int32_t aBlockLength, std::int32_t aFrameLength, std::int32_t aOverlap);
+  // when all three equal the values of the last call. When the frames would
+  // not advance (aOverlap >= aFrameLength or a negative overlap), which
+  // would otherwise never end, it keeps the last layout and returns
+  // kOverlapNotBelowFrame (reported to the diagnostic ring).
+  EngineStatus Configure(std::int32_t aBlockLength, std::int32_t aFrameLength,
+                         std::int32_t aOverlap);
+  // Grows the tables (in steps of kTableGrowth rows) so that Configure
+  // allocates nothing for blocks of up to aBlockLength samples in frames of
+  // this length and overlap. Owner's thread, before the audio runs.
+  void Reserve(std::int32_t aBlockLength, std::int32_t aFrameLength, std::int32_t aOverlap);
 
   std::int32_t BlockLength() const { return blockLength_; }
   std::int32_t FrameLength() const { return frameLength_; }
@@ -36,17 +45,14 @@ class tBufferCalculator {
   std::int32_t TableCapacity() const { return static_cast<std::int32_t>(newStart_.size()); }
 
   // The four tables by frame number. An index outside 0..TableCapacity()-1
-  // raises EngineError.
-  std::int32_t NewStart(std::int32_t aFrame) const { return At(newStart_, aFrame, "NewStart"); }
-  std::int32_t NewCount(std::int32_t aFrame) const { return At(newCount_, aFrame, "NewCount"); }
-  std::int32_t TailStart(std::int32_t aFrame) const { return At(tailStart_, aFrame, "TailStart"); }
-  std::int32_t TailLength(std::int32_t aFrame) const {
-    return At(tailLength_, aFrame, "TailLength");
-  }
+  // reads as 0 and reports kFrameRowOutOfRange to the diagnostic ring.
+  std::int32_t NewStart(std::int32_t aFrame) const { return At(newStart_, aFrame); }
+  std::int32_t NewCount(std::int32_t aFrame) const { return At(newCount_, aFrame); }
+  std::int32_t TailStart(std::int32_t aFrame) const { return At(tailStart_, aFrame); }
+  std::int32_t TailLength(std::int32_t aFrame) const { return At(tailLength_, aFrame); }
 
  private:
-  static std::int32_t At(const std::vector<std::int32_t>& table, std::int32_t index,
-                         const char* name);
+  static std::int32_t At(const std::vector<std::int32_t>& table, std::int32_t index);
   void Grow();
   void CutTailAtBlockStart(std::int32_t row);
 

@@ -10,6 +10,24 @@ namespace corvane {
 
 namespace {
 constexpr std::int32_t kInitialCapacity = 8;
+
+// The consistency checks' messages, numbered as the checks are.
+constexpr const char* kCarriedPastWork =
+    "error 1: the samples carried into a frame do not fit in the frame buffer; the copy was cut short";
+constexpr const char* kFramePastWork =
+    "error 2: a frame is longer than the frame buffer; the copy was cut short";
+constexpr const char* kKeptFramePastWork =
+    "error 3: the frame buffer is shorter than a frame; the frame kept for the cross-fade was cut short";
+constexpr const char* kOutputSpanPastWork =
+    "error 4: a frame's output span reaches past the frame buffer; the output was cut short";
+constexpr const char* kRampStartPastWork =
+    "error 5: the frame's rising edge reaches past the frame buffer; those samples were skipped";
+constexpr const char* kRampEndPastWork =
+    "error 6: the frame's falling edge reaches past the frame buffer; those samples were skipped";
+constexpr const char* kScalePastWork =
+    "error 7: the frame to be scaled reaches past the frame buffer; those samples were skipped";
+constexpr const char* kCrossFadePastWork =
+    "error 8: the cross-fade reaches past the frame buffer; those samples were skipped";
 }  // namespace
 
 TChannel::TChannel(bool aWithOutputTail, float aOverlapFraction, float aRampFraction,
@@ -47,6 +65,11 @@ void TChannel::Clear() {
   blockCopy_.Clear();
 }
 
+void TChannel::ReserveBlockCopy(bool aStereo, std::int32_t aCapacity) {
+  blockCopy_.SetStereo(aStereo);
+  blockCopy_.EnsureCapacity(aCapacity);
+}
+
 void TChannel::Fail(const char* message) {
   ++checkFailures_;
   platform::ReportDiagnostic(message);
@@ -66,10 +89,10 @@ void TChannel::LoadFrame(const tBufferCalculator& aCalculator, std::int32_t aFra
   const std::int64_t start = end - n;
   const auto carried = static_cast<std::int32_t>(std::clamp<std::int64_t>(-start, 0, n));
 
-  if (carried > work_.Capacity() || inputTail_.Length() < n) Fail("error 1");
+  if (carried > work_.Capacity() || inputTail_.Length() < n) Fail(kCarriedPastWork);
   if (carried > 0) work_.LoadFrom(inputTail_, n - carried, carried, 0, false);
 
-  if (n > work_.Capacity()) Fail("error 2");
+  if (n > work_.Capacity()) Fail(kFramePastWork);
   const auto from = static_cast<std::int32_t>(std::max<std::int64_t>(start, 0));
   work_.LoadFrom(blockCopy_, from, n - carried, carried, false);
 
@@ -114,8 +137,8 @@ void TChannel::FadeEdges() {
       }
     }
   }
-  if (failedLow) platform::ReportDiagnostic("error 5");
-  if (failedHigh) platform::ReportDiagnostic("error 6");
+  if (failedLow) platform::ReportDiagnostic(kRampStartPastWork);
+  if (failedHigh) platform::ReportDiagnostic(kRampEndPastWork);
 }
 
 void TChannel::Scale(float aGain) {
@@ -129,7 +152,7 @@ void TChannel::Scale(float aGain) {
   }
   if (limit < n) {
     checkFailures_ += static_cast<std::uint64_t>(n - limit) * static_cast<std::uint64_t>(channels);
-    platform::ReportDiagnostic("error 7");
+    platform::ReportDiagnostic(kScalePastWork);
   }
 }
 
@@ -155,7 +178,7 @@ void TChannel::CrossFade(std::int32_t aFrom, std::int32_t aOffset) {
       x[i] = d * x[i] + (1.0f - d) * before[previous];
     }
   }
-  if (failed) platform::ReportDiagnostic("error 8");
+  if (failed) platform::ReportDiagnostic(kCrossFadePastWork);
 }
 
 void TChannel::StoreFrame(const tBufferCalculator& aCalculator, std::int32_t aFrame,
@@ -175,9 +198,9 @@ void TChannel::StoreFrame(const tBufferCalculator& aCalculator, std::int32_t aFr
   const std::int32_t from = rampLength_ + skipped;
 
   if (withOutputTail_) CrossFade(from, offset);
-  if (work_.Capacity() < n) Fail("error 3");
+  if (work_.Capacity() < n) Fail(kKeptFramePastWork);
   if (withOutputTail_) outputTail_.LoadFrom(work_, 0, n, 0, false);
-  if (rampLength_ + hop > work_.Capacity()) Fail("error 4");
+  if (rampLength_ + hop > work_.Capacity()) Fail(kOutputSpanPastWork);
   aBlock.LoadFrom(work_, from, hop - skipped, std::max(dst, 0), false);
 }
 

@@ -12,9 +12,10 @@
 // output starts, and writes its share of output into the block in place;
 // the output is the input delayed by OverlapLength - RampLength samples.
 //
-// Failing consistency checks ("error 1" to "error 8") skip the element or
-// the copy that would leave a buffer, count it and report the message to
-// the diagnostic sink; processing carries on.
+// Failing consistency checks ("error 1" to "error 8", each followed by what
+// failed in words) skip the element or the copy that would leave a buffer,
+// count it and report the message to the diagnostic sink; processing
+// carries on. The checks cannot fail once SetFrameSize sized the buffers.
 //
 // Threads: the audio thread drives the frames; SetFrameSize, SetStereo and
 // Clear are also called by the effect's owner while no block runs.
@@ -49,6 +50,10 @@ class TChannel {
   void SetStereo(bool aStereo);
   // Returns every buffer to silence (the stream starts again).
   void Clear();
+  // Gives the untouched copy of the block the layout and room of blocks of
+  // up to aCapacity frames, so that taking the copy allocates nothing for
+  // them. Owner's thread, while no block runs.
+  void ReserveBlockCopy(bool aStereo, std::int32_t aCapacity);
 
   // Builds frame aFrame of the block in Work (both channels of a stereo
   // layout) and ramps its edges. Frame 1 takes an untouched copy of the
@@ -73,7 +78,6 @@ class TChannel {
   const tSmartBuffer& Work() const { return work_; }
   const tSmartBuffer& InputTail() const { return inputTail_; }
   const tSmartBuffer& OutputTail() const { return outputTail_; }
-  const tSmartBuffer& BlockCopy() const { return blockCopy_; }
 
   // Elements and copies skipped by failing consistency checks so far.
   std::uint64_t CheckFailures() const { return checkFailures_; }

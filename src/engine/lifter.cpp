@@ -33,10 +33,11 @@ float ArcTan2(float aY, float aX) {
   return static_cast<float>(angle);
 }
 
-void RectToLogPolar(float aRe, float aIm, float& aLogMagnitude, float& aPhase) {
+void RectToLogPolar(float aRe, float aIm, float& aLogMagnitude, float& aPhase,
+                    platform::TRandomGenerator& aGenerator) {
   float power = aRe * aRe + aIm * aIm;
   if (static_cast<double>(power) < 1e-9) {
-    power = static_cast<float>((platform::RandomReal() + 1.0) * 1e-9 / 2.0);
+    power = static_cast<float>((aGenerator.RandomReal() + 1.0) * 1e-9 / 2.0);
   }
   aLogMagnitude = static_cast<float>(std::log(static_cast<double>(power)) / 2.0);
   aPhase = ArcTan2(aIm, aRe);
@@ -150,7 +151,8 @@ double BinWeight(std::int32_t i, std::int32_t n) { return i == 0 || i == n / 2 ?
 // per bin RectToLogPolar of the emphasised value. Returns the energy of the
 // spectrum the lifter works on (the silence floor included, the emphasis
 // not).
-double ToCepstrum(float* x, std::int32_t n, const EmphasisRamp& ramp) {
+double ToCepstrum(float* x, std::int32_t n, const EmphasisRamp& ramp,
+                  platform::TRandomGenerator& generator) {
   double energy = 0.0;
   for (std::int32_t first = 0; first <= n / 2; first += kBlock) {
     const std::int32_t count = std::min(kBlock, n / 2 + 1 - first);
@@ -171,7 +173,7 @@ double ToCepstrum(float* x, std::int32_t n, const EmphasisRamp& ramp) {
       }
       power[b] = re[b] * re[b] + im[b] * im[b];
       if (static_cast<double>(power[b]) < 1e-9) {
-        power[b] = static_cast<float>((platform::RandomReal() + 1.0) * 1e-9 / 2.0);
+        power[b] = static_cast<float>((generator.RandomReal() + 1.0) * 1e-9 / 2.0);
       }
       energy += BinWeight(i, n) * static_cast<double>(power[b]) / (emphasis * emphasis);
     }
@@ -279,16 +281,16 @@ std::int32_t FindPeak(const float* cl, const float* cr, std::int32_t n, float fs
 
 std::int32_t ApplyLifter(float* left, float* right, std::int32_t n, float fs,
                          const LifterSettings& settings, float* envelope,
-                         std::int32_t envelopeLength) {
+                         std::int32_t envelopeLength, platform::TRandomGenerator& generator) {
   if (left == nullptr || right == nullptr || n < 4 || (n & (n - 1)) != 0) return kNoPitchPeriod;
   const float low = settings.trackLowHz;
   const float high = settings.trackHighHz;
   const EmphasisRamp ramp(n, fs, low, high);
 
-  // Left before right: the silence floor draws from the process-wide
-  // generator in this order.
-  const double leftBefore = ToCepstrum(left, n, ramp);
-  const double before = leftBefore + ToCepstrum(right, n, ramp);
+  // Left before right: the silence floor draws from the generator in this
+  // order.
+  const double leftBefore = ToCepstrum(left, n, ramp, generator);
+  const double before = leftBefore + ToCepstrum(right, n, ramp, generator);
 
   const std::int32_t p = FindPeak(left, right, n, fs, low, high);
   // An envelope shorter than the frame (the switch changed while the frame

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "engine/spectral_settings.h"
+#include "platform/random.h"
 
 namespace corvane {
 
@@ -15,10 +16,11 @@ namespace corvane {
 float ArcTan2(float aY, float aX);
 
 // (re, im) to (log magnitude, phase). A power re^2 + im^2 below 1e-9 is
-// replaced by a random floor between 0.5e-9 and 1e-9 drawn from the
-// process-wide generator (one draw), so silence never reaches log(0). Any
-// thread; real-time safe.
-void RectToLogPolar(float aRe, float aIm, float& aLogMagnitude, float& aPhase);
+// replaced by a random floor (r + 1) * 1e-9 / 2, r the real-valued draw of
+// aGenerator (one draw), so silence never reaches log(0). The thread that
+// owns the generator; real-time safe.
+void RectToLogPolar(float aRe, float aIm, float& aLogMagnitude, float& aPhase,
+                    platform::TRandomGenerator& aGenerator);
 // (log magnitude, phase) back to (re, im). Any thread.
 void LogPolarToRect(float aLogMagnitude, float aPhase, float& aRe, float& aIm);
 
@@ -53,11 +55,12 @@ inline constexpr std::int32_t kNoPitchPeriod = -1;
 // the DC and Nyquist bins set to 0, and their energy raised by
 // kLifterEnergyBound at most. fs is the sample rate in Hz. `envelope`
 // is the caller's scratch for the liftering envelope and must hold at least
-// n floats, or the nodes are skipped for this frame. Returns the pitch
-// period found, in samples (whether or not the nodes could be applied), or
+// n floats, or the nodes are skipped for this frame. The silence floor
+// draws from `generator`, left channel first. Returns the pitch period
+// found, in samples (whether or not the nodes could be applied), or
 // kNoPitchPeriod. Audio thread; allocates nothing.
 std::int32_t ApplyLifter(float* left, float* right, std::int32_t n, float fs,
                          const LifterSettings& settings, float* envelope,
-                         std::int32_t envelopeLength);
+                         std::int32_t envelopeLength, platform::TRandomGenerator& generator);
 
 }  // namespace corvane

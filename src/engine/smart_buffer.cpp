@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <string>
-
-#include "engine/engine_error.h"
+#include "engine/engine_status.h"
 #include "platform/float_convert.h"
 #include "platform/fp_mask.h"
 
@@ -102,19 +100,13 @@ void tSmartBuffer::Clear() {
   if (stereo_) std::fill_n(right_.get(), n, 0.0f);
 }
 
-void tSmartBuffer::LoadFrom(const tSmartBuffer& source, int aChannel, std::int32_t aFromPos,
-                            std::int32_t aCount, std::int32_t aToPos, bool aGrow) {
-  if (aFromPos < 0) {
-    throw EngineError("tSmartBuffer.LoadFrom called with aFromPos = " + std::to_string(aFromPos));
-  }
-  if (aToPos < 0) {
-    throw EngineError("tSmartBuffer.LoadFrom called with aToPos = " + std::to_string(aToPos));
-  }
-  if (aChannel < 0 || aChannel > 2) {
-    throw EngineError("tSmartBuffer.LoadFrom called with aChannel = " + std::to_string(aChannel));
-  }
+EngineStatus tSmartBuffer::LoadFrom(const tSmartBuffer& source, int aChannel, std::int32_t aFromPos,
+                                    std::int32_t aCount, std::int32_t aToPos, bool aGrow) {
+  if (aFromPos < 0) return Refuse(EngineStatus::kCopyBeforeSourceStart);
+  if (aToPos < 0) return Refuse(EngineStatus::kCopyBeforeDestinationStart);
+  if (aChannel < 0 || aChannel > 2) return Refuse(EngineStatus::kCopyChannelUnknown);
   const std::int32_t limit = aGrow ? capacity_ : length_;
-  if (aFromPos >= source.length_ || aToPos >= limit) return;
+  if (aFromPos >= source.length_ || aToPos >= limit) return EngineStatus::kOk;
   // Positions are below lengths that fit in 32 bits; widen for the sums.
   std::int64_t count = aCount;
   if (aFromPos + count > source.length_) count = source.length_ - aFromPos;
@@ -134,6 +126,7 @@ void tSmartBuffer::LoadFrom(const tSmartBuffer& source, int aChannel, std::int32
     }
   }
   if (aGrow) length_ = static_cast<std::int32_t>(aToPos + count);
+  return EngineStatus::kOk;
 }
 
 void tSmartBuffer::LoadFromInterleaved(const void* data, int kind, std::int32_t channels,

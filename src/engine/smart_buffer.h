@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "engine/engine_status.h"
+
 namespace corvane {
 
 // Sample kinds of the shell's buffers: 1 = 32-bit IEEE float, 2 = 16-bit
@@ -53,13 +55,14 @@ class tSmartBuffer {
   // Copies up to aCount frames of the source from aFromPos to aToPos,
   // clipped to the source's length and to this buffer's capacity (aGrow) or
   // length. aChannel: 0 left, 1 right (the mono channel of a mono source),
-  // 2 channel for channel. Raises EngineError for a negative position or a
-  // channel outside 0..2. Source and destination may be the same buffer.
-  void LoadFrom(const tSmartBuffer& source, int aChannel, std::int32_t aFromPos, std::int32_t aCount,
+  // 2 channel for channel. A negative position or a channel outside 0..2
+  // copies nothing and returns its status (reported to the diagnostic
+  // ring). Source and destination may be the same buffer.
+  EngineStatus LoadFrom(const tSmartBuffer& source, int aChannel, std::int32_t aFromPos, std::int32_t aCount,
                 std::int32_t aToPos, bool aGrow);
-  void LoadFrom(const tSmartBuffer& source, std::int32_t aFromPos, std::int32_t aCount,
-                std::int32_t aToPos, bool aGrow) {
-    LoadFrom(source, 2, aFromPos, aCount, aToPos, aGrow);
+  EngineStatus LoadFrom(const tSmartBuffer& source, std::int32_t aFromPos, std::int32_t aCount,
+                        std::int32_t aToPos, bool aGrow) {
+    return LoadFrom(source, 2, aFromPos, aCount, aToPos, aGrow);
   }
 
   // Fills the buffer from `frames` interleaved frames of the given kind;

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
-#include <new>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -12,6 +11,7 @@
 
 #include "engine/fft.h"
 #include "engine/lifter.h"
+#include "engine/engine_status.h"
 #include "engine/rounded_math.h"
 
 namespace corvane {
@@ -62,7 +62,8 @@ TSpectralCore::TSpectralCore()
       rightGain_(kBins, 0.0f),
       savedLeft_(kBins, 0.0f),
       savedRight_(kBins, 0.0f),
-      candidates_(kBins, 0) {}
+      candidates_(kBins, 0),
+      envelope_(static_cast<std::size_t>(kMaxFrameLength + 4), 0.0f) {}
 
 void TSpectralCore::UpdateProfileCurves(std::int32_t aN, const SpectralSettings& aSettings,
                                         float aSampleRate) {
@@ -327,17 +328,13 @@ void TSpectralCore::ApplyGains(std::int32_t lastBin, float* left, float* right, 
   }
 }
 
-void TSpectralCore::GrowEnvelope(std::int32_t aN) {
-  const std::int32_t length = aN + 4;
-  std::unique_ptr<float[]> grown(new (std::nothrow) float[static_cast<std::size_t>(length)]());
-  if (!grown) return;  // the lifter then skips its nodes for this frame
-  envelope_ = std::move(grown);
-  envelopeLength_ = length;
-}
-
 void TSpectralCore::ProcessSpectrum(float* aLeft, float* aRight, std::int32_t aN,
                                     const SpectralSettings& aSettings, float aSampleRate) {
-  if (!ValidFrameLength(aN) || aLeft == nullptr || aRight == nullptr) return;
+  if (!ValidFrameLength(aN)) {
+    Refuse(EngineStatus::kSpectrumFrameLengthUnsupported);
+    return;
+  }
+  if (aLeft == nullptr || aRight == nullptr) return;
   // Every step of the frame works from this one copy of the switches and
   // values.
   const SpectralSettings s = aSettings;
@@ -346,34 +343,29 @@ void TSpectralCore::ProcessSpectrum(float* aLeft, float* aRight, std::int32_t aN
 
   const float binHz = aSampleRate / static_cast<float>(aN);
   const std::int32_t lastBin = aN / 2 - 1;
-  if (s.lifterOn && envelopeLength_ < aN) GrowEnvelope(aN);
   UpdateProfileCurves(aN, s, aSampleRate);
 
-  try {
-    // Bins 1, 2, ... below the lowest tracked pitch, never past the last
-    // bin below Nyquist, whatever the sample rate. Only they are ever put
-    // back, and only with the lifter on in Remove mode: only then are they
-    // saved.
-    const float lowestPitch = s.lifter.trackLowHz;
-    const bool restoreLowBand = s.lifterOn && !s.isolate;
-    std::int32_t restoreEnd = 1;
-    if (restoreLowBand) {
-      while (restoreEnd <= lastBin && static_cast<float>(restoreEnd) * binHz < lowestPitch) ++restoreEnd;
-    }
-    for (std::int32_t j = 1; j < restoreEnd; ++j) SaveBin(j, aLeft, aRight);
-
-    if (s.centreOn) DetectBins(lastBin, binHz, aLeft, aRight, s);
-
-    if (s.lifterOn) {
-      ApplyLifter(aLeft, aRight, aN, aSampleRate, s.lifter, envelope_.get(), envelopeLength_);
-    }
-
-    if (s.centreOn) ApplyGains(lastBin, aLeft, aRight, s.isolate);
-    for (std::int32_t j = 1; j < restoreEnd; ++j) RestoreBin(j, aLeft, aRight);
-  } catch (...) {
-    // A failing step ends the frame's processing; the spectra keep what
-    // they had reached.
+  // Bins 1, 2, ... below the lowest tracked pitch, never past the last
+  // bin below Nyquist, whatever the sample rate. Only they are ever put
+  // back, and only with the lifter on in Remove mode: only then are they
+  // saved.
+  const float lowestPitch = s.lifter.trackLowHz;
+  const bool restoreLowBand = s.lifterOn && !s.isolate;
+  std::int32_t restoreEnd = 1;
+  if (restoreLowBand) {
+    while (restoreEnd <= lastBin && static_cast<float>(restoreEnd) * binHz < lowestPitch) ++restoreEnd;
   }
+  for (std::int32_t j = 1; j < restoreEnd; ++j) SaveBin(j, aLeft, aRight);
+
+  if (s.centreOn) DetectBins(lastBin, binHz, aLeft, aRight, s);
+
+  if (s.lifterOn) {
+    ApplyLifter(aLeft, aRight, aN, aSampleRate, s.lifter, envelope_.data(),
+                static_cast<std::int32_t>(envelope_.size()), generator_);
+  }
+
+  if (s.centreOn) ApplyGains(lastBin, aLeft, aRight, s.isolate);
+  for (std::int32_t j = 1; j < restoreEnd; ++j) RestoreBin(j, aLeft, aRight);
 
   PackNyquist(aLeft, aN);
   PackNyquist(aRight, aN);

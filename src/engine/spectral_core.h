@@ -7,20 +7,23 @@
 // application. With the lifter on in Remove mode, bins below the lowest
 // tracked pitch are put back as they entered.
 //
-// The core owns its per-bin tables, sized once for the largest frame length
-// so that no frame allocates; only the lifter envelope grows, the first time
-// the lifter runs at a frame length.
+// The core owns its per-bin tables and the lifter's envelope, all sized at
+// construction for the largest frame length, so that no frame allocates.
+// It also owns the generator the lifter's silence floor draws from: each
+// effect has its own sequence, so its output does not depend on what other
+// effects or the pictures drew.
 //
-// Threads: the audio thread (inside the block processor). BinPhase and
-// PhaseDistance are pure and may be called from any thread.
+// Threads: the audio thread (inside the block processor); ResetGenerator on
+// the owner's thread while no frame runs. BinPhase and PhaseDistance are
+// pure and may be called from any thread.
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <span>
 #include <vector>
 
 #include "engine/spectral_settings.h"
+#include "platform/random.h"
 
 namespace corvane {
 
@@ -49,7 +52,8 @@ class TSpectralCore {
   // modified in place and come back packed. aSettings is the frame's one
   // snapshot of the parameters; aSampleRate gives bin j the frequency
   // j * aSampleRate / aN. A frame length that is not a power of two between
-  // 4 and kMaxFrameLength leaves the spectra untouched.
+  // 4 and kMaxFrameLength leaves the spectra untouched and reports
+  // kSpectrumFrameLengthUnsupported to the diagnostic ring.
   void ProcessSpectrum(float* aLeft, float* aRight, std::int32_t aN,
                        const SpectralSettings& aSettings, float aSampleRate);
 
@@ -63,13 +67,13 @@ class TSpectralCore {
   // Per-bin results of the last frame (bins outside the band keep stale
   // gains).
   std::span<const std::uint8_t> CentreFlag() const { return centreFlag_; }
-  std::span<const float> LeftGain() const { return leftGain_; }
-  std::span<const float> RightGain() const { return rightGain_; }
   // Number of times the curves were built.
   std::uint64_t CurveBuilds() const { return curveBuilds_; }
-  // The lifter's envelope: none until the lifter first runs, then N + 4
-  // values for the largest N it ran at.
-  std::int32_t LifterEnvelopeLength() const { return envelopeLength_; }
+
+  // The lifter's silence floor starts its sequence again from state 0, as
+  // in a new core (a stream that starts afresh).
+  void ResetGenerator() { generator_ = platform::TRandomGenerator(0); }
+  std::uint32_t GeneratorState() const { return generator_.State(); }
 
  private:
   struct CurveKey {
@@ -94,7 +98,6 @@ class TSpectralCore {
   void ApplyGains(std::int32_t lastBin, float* left, float* right, bool isolate) const;
   void SaveBin(std::int32_t j, const float* left, const float* right);
   void RestoreBin(std::int32_t j, float* left, float* right) const;
-  void GrowEnvelope(std::int32_t aN);
 
   CurveKey key_;
   std::uint64_t curveBuilds_ = 0;
@@ -106,8 +109,8 @@ class TSpectralCore {
   std::vector<float> savedLeft_;
   std::vector<float> savedRight_;
   std::vector<std::int32_t> candidates_;  // bins that passed the level test
-  std::unique_ptr<float[]> envelope_;
-  std::int32_t envelopeLength_ = 0;
+  std::vector<float> envelope_;  // kMaxFrameLength + 4 values
+  platform::TRandomGenerator generator_{0};
 };
 
 }  // namespace corvane

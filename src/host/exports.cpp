@@ -1,6 +1,6 @@
-// The 23 exported functions. Each one applies the floating-point mask first,
-// then either reads the registration or forwards to a virtual operation of
-// the effect. Nothing escapes as an exception: every failure becomes the
+// The 23 exported functions and the diagnostics drain. Each one applies
+// the floating-point mask first, then either reads the registration or
+// forwards to a virtual operation of the effect. Nothing escapes as an exception: every failure becomes the
 // export's failure result and leaves the caller's buffers untouched.
 #include <algorithm>
 #include <cstring>
@@ -249,3 +249,12 @@ int32_t DelphiDestroyEditor(CorvaneEffect effect) {
 }
 
 }  // extern "C"
+
+extern "C" CORVANE_EXPORT int32_t CORVANE_CALL CorvaneDrainDiagnostics(CorvaneDiagnosticSink sink,
+                                                                      void* context) {
+  corvane::platform::ApplyFloatingPointMask();
+  const std::uint64_t lost = corvane::platform::DrainDiagnostics([&](const char* message) {
+    if (sink != nullptr) sink(message, context);
+  });
+  return static_cast<int32_t>(std::min<std::uint64_t>(lost, INT32_MAX));
+}

@@ -7,6 +7,8 @@
 #include <sstream>
 
 #include "cli_harness.h"
+#include "corvane/CorvaneX20.h"
+#include "effect_session.h"
 #include "refine_recipe.h"
 #include "spectral_refiner.h"
 
@@ -172,6 +174,50 @@ TEST(Demo, WritesTheMixAndBothOutputsAndMeasuresTheDrop) {
   // A second run refuses to replace the files, unless forced.
   EXPECT_EQ(RunCorvane({"demo", dir / "demo", "--quiet"}).exitCode, 1);
   EXPECT_EQ(RunCorvane({"demo", dir / "demo", "--quiet", "--force"}).exitCode, 0);
+}
+
+// -v tells what the effect reported during the run, after the run's own
+// lines; a clean run says that it reported nothing. -v and -q contradict.
+TEST(Outputs, VerboseTellsWhatTheEffectReported) {
+  ScratchDir dir;
+  WriteAudio(dir / "song.wav", Noise(44100, 9000, 2, 0.3f, 1), SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+  const RunResult run = RunCorvane({"process", dir / "song.wav", "-v", "-j", "2"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const std::size_t done = run.err.find(dir / "song.wav -> ");
+  const std::size_t told = run.err.find("corvane: the effect reported nothing\n");
+  ASSERT_NE(done, std::string::npos) << run.err;
+  ASSERT_NE(told, std::string::npos) << run.err;
+  EXPECT_LT(done, told);
+
+  const RunResult plain = RunCorvane({"process", dir / "song.wav", "--force"});
+  EXPECT_EQ(plain.err.find("the effect reported"), std::string::npos) << plain.err;
+
+  const RunResult both = RunCorvane({"process", dir / "song.wav", "--force", "-v", "-q"});
+  EXPECT_EQ(both.exitCode, 2) << both.err;
+  EXPECT_NE(both.err.find("excludes"), std::string::npos) << both.err;
+}
+
+// What the effect reports reaches the command line through the library's
+// drain: each message once, with its count, in the order of first report,
+// and only once.
+TEST(Outputs, EffectReportsAreDrainedOnceWithTheirCounts) {
+  std::int64_t lost = -1;
+  cli::DrainEffectReports(lost);  // whatever came before
+  CorvaneEffect effect = DelphiCreateEffect();
+  ASSERT_NE(effect, nullptr);
+  const CorvaneWaveFormat eightBit{0x55, 2, 44100, 44100 * 2, 2, 8, 0};
+  DelphiSetInputFormat(effect, &eightBit);
+  std::uint8_t bytes[64] = {};
+  for (int i = 0; i < 3; ++i) DelphiTransformInPlace(effect, bytes, 32);
+  DelphiFreeEffect(effect);
+
+  const std::vector<cli::EffectReport> reports = cli::DrainEffectReports(lost);
+  EXPECT_EQ(lost, 0);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].message,
+            "the input format's samples cannot be converted safely; the buffer was left unprocessed");
+  EXPECT_EQ(reports[0].count, 3);
+  EXPECT_TRUE(cli::DrainEffectReports(lost).empty());
 }
 
 }  // namespace

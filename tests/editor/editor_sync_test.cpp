@@ -48,7 +48,7 @@ TEST_F(EditorSync, ConnectingShowsTheEffectsValuesWhateverTheUserDidAndCopiesNot
   effect.SetParamsDirty(0);
 
   effect.ConnectEditor(&form);
-  EXPECT_EQ(form.Sink(), &effect);
+  EXPECT_EQ(form.Sink(), &effect.EditorLink());
   EXPECT_EQ(form.ModeRemoveButton()->ButtonState(), S::rlbUpOn);
   EXPECT_EQ(form.EnableLifterButton()->ButtonState(), S::rlbUpOff);
   EXPECT_EQ(form.EnableCentreButton()->ButtonState(), S::rlbUpOff);
@@ -58,7 +58,7 @@ TEST_F(EditorSync, ConnectingShowsTheEffectsValuesWhateverTheUserDidAndCopiesNot
   // Nothing travelled back: the raw 0.3 is still stored and nothing is dirty.
   EXPECT_EQ(effect.GetParameter(kParamEnableCentre), 0.3f);
   EXPECT_EQ(effect.GetParamsDirty(), 0);
-  EXPECT_FALSE(effect.UpdatingEditor());
+  EXPECT_FALSE(effect.EditorLink().Updating());
 }
 
 TEST_F(EditorSync, AHostSetMovesItsControlWithoutACopyBack) {
@@ -155,7 +155,7 @@ TEST_F(EditorSync, AReleasedEditorReachesTheEffectNoMore) {
   effect.ConnectEditor(&form);
   effect.ConnectEditor(&other);  // the first editor is let go
   EXPECT_EQ(form.Sink(), nullptr);
-  EXPECT_EQ(other.Sink(), &effect);
+  EXPECT_EQ(other.Sink(), &effect.EditorLink());
   Click(form, *form.ModeIsolateButton());
   EXPECT_EQ(effect.GetParameter(kParamMode), 0.0f);
 
@@ -224,7 +224,7 @@ TEST_F(EditorOnItsThread, HostSetsFromAnotherThreadShowAtTheWindowThreadsNextCal
   EXPECT_EQ(form.Readout()->Caption(), "C5 to A6 (523 to 1760 Hz)");
   // Nothing came back: the quiet value is still stored.
   EXPECT_EQ(effect.GetParameter(kParamCentreWidth), 0.9f);
-  EXPECT_FALSE(effect.UpdatingEditor());
+  EXPECT_FALSE(effect.EditorLink().Updating());
 }
 
 TEST_F(EditorOnItsThread, ReleasingTheEditorRunsWhatWasQueuedForItBeforeItLetsGo) {
@@ -246,9 +246,9 @@ TEST_F(EditorOnItsThread, WithAThreadOfItsOwnPushesAndClicksRunThereAndReachTheE
   std::thread::id windowThread;
   form.Send([&] {
     windowThread = std::this_thread::get_id();
-    EXPECT_EQ(form.Sink(), &effect);
+    EXPECT_EQ(form.Sink(), &effect.EditorLink());
     EXPECT_EQ(form.KnobFor(kParamGain)->Value(), 0.7f);
-    EXPECT_FALSE(effect.UpdatingEditor());
+    EXPECT_FALSE(effect.EditorLink().Updating());
   });
   EXPECT_NE(windowThread, std::this_thread::get_id());
   effect.SetParamsDirty(0);

@@ -12,6 +12,7 @@
 
 #include "effect/corvane.h"
 #include "params/parameters.h"
+#include "platform/diagnostics.h"
 #include "support/wave_format.h"
 
 using namespace corvane;
@@ -410,7 +411,10 @@ class NestingCorvane : public TCorvane {
 
 }  // namespace
 
-TEST(Transform, BusyTurnsAwayNestedAndOverlappingCalls) {
+TEST(Transform, BusyTurnsAwayNestedAndOverlappingCallsAndSaysSo) {
+  constexpr const char* kTurnedAway =
+      "a transform call arrived while another ran on the same effect; its buffer was left unprocessed";
+  platform::ResetDiagnosticsForTesting();
   NestingCorvane effect;
   SetFloatStereo(effect, 44100);
   std::vector<float> inner = Noise(600, 10);
@@ -421,6 +425,7 @@ TEST(Transform, BusyTurnsAwayNestedAndOverlappingCalls) {
   EXPECT_EQ(effect.TransformInPlace(outer.data(), 6000), 0);
   EXPECT_EQ(nestedResult, 0);
   EXPECT_EQ(inner, innerBefore);
+  EXPECT_STREQ(platform::LastDiagnostic(), kTurnedAway);
 
   // A second thread arriving while a call is in progress is turned away too,
   // and the effect works again once the first call is over.
@@ -441,12 +446,20 @@ TEST(Transform, BusyTurnsAwayNestedAndOverlappingCalls) {
   EXPECT_EQ(second, secondBefore);
   release = true;
   first.join();
+  // One message for each call turned away, and none for the calls that ran.
+  EXPECT_EQ(platform::DiagnosticCount(), 2u);
 
   effect.duringBlock = nullptr;
   std::vector<float> later = Noise(6000, 14);
   const std::vector<float> laterBefore = later;
   effect.TransformInPlace(later.data(), 6000);
   EXPECT_NE(later, laterBefore);
+  EXPECT_EQ(platform::DiagnosticCount(), 2u);
+
+  // A buffer handed over as null reports too.
+  EXPECT_EQ(effect.TransformInPlace(nullptr, 100), 0);
+  EXPECT_STREQ(platform::LastDiagnostic(),
+               "a transform call was handed no buffer for its frames; nothing was processed");
 }
 
 TEST(Transform, ConfigureForRateSizesTheFrames) {

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "engine/buffer_calculator.h"
-#include "engine/engine_error.h"
+#include "platform/diagnostics.h"
 
 using namespace corvane;
 
@@ -98,6 +98,24 @@ TEST(BufferCalculator, TablesGrowAtTheNineteenthFrameKeepingEarlierRows) {
   EXPECT_EQ(calc.TableCapacity(), 40);
 }
 
+TEST(BufferCalculator, ReserveMakesRoomForEveryBlockUpToItsLength) {
+  // Block lengths around the points where Configure would grow (18 and 19
+  // hops, 38 and 39 hops) and the effect's longest piece (32 hops).
+  for (const std::int32_t longest : {18 * 2560, 19 * 2560, 32 * 2560, 38 * 2560, 39 * 2560 - 7}) {
+    tBufferCalculator calc;
+    calc.Reserve(longest, 4096, 1536);
+    const std::int32_t reserved = calc.TableCapacity();
+    EXPECT_EQ(reserved % tBufferCalculator::kTableGrowth, 0) << longest;
+    for (std::int32_t length = 1; length <= longest; length += 997) {
+      calc.Configure(length, 4096, 1536);
+    }
+    calc.Configure(longest, 4096, 1536);
+    EXPECT_EQ(calc.TableCapacity(), reserved) << longest;
+    // No more than one step of rows beyond what the longest block needs.
+    EXPECT_LT(reserved, calc.FrameCount() + 2 + tBufferCalculator::kTableGrowth) << longest;
+  }
+}
+
 TEST(BufferCalculator, SameValuesLeaveTheTablesAloneAndIndicesAreChecked) {
   tBufferCalculator calc;
   EXPECT_EQ(calc.FrameCount(), 3);  // the placeholder layout: 200 in frames of 128, overlap 32
@@ -106,17 +124,23 @@ TEST(BufferCalculator, SameValuesLeaveTheTablesAloneAndIndicesAreChecked) {
   EXPECT_EQ(calc.FrameCount(), 2);
   EXPECT_EQ(calc.TailLength(1), 1741);
 
-  EXPECT_NO_THROW(calc.NewStart(0));
-  EXPECT_NO_THROW(calc.NewStart(19));
-  EXPECT_THROW(calc.NewStart(20), EngineError);
-  EXPECT_THROW(calc.TailLength(-1), EngineError);
+  // A row outside the tables reads as 0 and is reported in words.
+  platform::ResetDiagnosticsForTesting();
+  EXPECT_EQ(calc.NewStart(1), 0);
+  EXPECT_EQ(calc.NewStart(19), 0);
+  EXPECT_EQ(platform::DiagnosticCount(), 0u);
+  EXPECT_EQ(calc.NewStart(20), 0);
+  EXPECT_EQ(calc.TailLength(-1), 0);
+  EXPECT_EQ(platform::DiagnosticCount(), 2u);
+  EXPECT_STREQ(platform::LastDiagnostic(), EngineStatusText(EngineStatus::kFrameRowOutOfRange));
 }
 
 TEST(BufferCalculator, RefusesFramesThatWouldNotAdvance) {
   tBufferCalculator calc;
   calc.Configure(4915, 4096, 1536);
-  EXPECT_THROW(calc.Configure(4915, 4096, 4096), EngineError);
-  EXPECT_THROW(calc.Configure(4915, 4096, -1), EngineError);
+  for (const std::int32_t overlap : {4096, 5000, -1}) {
+    EXPECT_EQ(calc.Configure(4915, 4096, overlap), EngineStatus::kOverlapNotBelowFrame) << overlap;
+  }
   // The last good layout stays.
   EXPECT_EQ(calc.BlockLength(), 4915);
   EXPECT_EQ(calc.FrameCount(), 2);

@@ -21,6 +21,13 @@ using namespace lifter_signals;
 
 namespace {
 
+// The lifter with a generator of its own, started as a new effect's is.
+std::int32_t Lift(float* left, float* right, std::int32_t n, float fs, const LifterSettings& settings,
+                  float* envelope, std::int32_t envelopeLength) {
+  platform::TRandomGenerator generator(0);
+  return ApplyLifter(left, right, n, fs, settings, envelope, envelopeLength, generator);
+}
+
 constexpr double kPi = std::numbers::pi;
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
@@ -154,24 +161,26 @@ TEST(ArcTan2, CoversEveryQuadrantAndAxis) {
 
 TEST(LogPolar, RoundTripsAndDrawsAFloorOnlyForSilence) {
   const float pairs[][2] = {{3.0f, -4.0f}, {-1e-3f, 2e-3f}, {-7.0f, 0.0f}, {1e-4f, 0.0f}};
-  platform::SetRandomState(12345);
+  platform::TRandomGenerator generator(12345);
   for (const auto& p : pairs) {
     float l, phi, re, im;
-    RectToLogPolar(p[0], p[1], l, phi);
+    RectToLogPolar(p[0], p[1], l, phi, generator);
     EXPECT_NEAR(l, 0.5 * std::log(double(p[0]) * p[0] + double(p[1]) * p[1]), 1e-6);
     LogPolarToRect(l, phi, re, im);
     const double tolerance = 1e-5 * std::hypot(p[0], p[1]);
     EXPECT_NEAR(re, p[0], tolerance);
     EXPECT_NEAR(im, p[1], tolerance);
   }
-  EXPECT_EQ(platform::RandomState(), 12345u) << "audible bins draw nothing";
+  EXPECT_EQ(generator.State(), 12345u) << "audible bins draw nothing";
 
   // Below a power of 1e-9 the power becomes (r + 1) * 1e-9 / 2 with one draw r.
   for (const auto& silent : {std::array<float, 2>{0.0f, 0.0f}, std::array<float, 2>{2e-5f, -2e-5f}}) {
-    platform::SetRandomState(0);
+    platform::TRandomGenerator own(0);
+    const std::uint32_t shared = platform::RandomState();
     float l, phi;
-    RectToLogPolar(silent[0], silent[1], l, phi);
-    EXPECT_EQ(platform::RandomState(), 1u);
+    RectToLogPolar(silent[0], silent[1], l, phi, own);
+    EXPECT_EQ(own.State(), 1u);
+    EXPECT_EQ(platform::RandomState(), shared) << "the process-wide generator is left alone";
     EXPECT_NEAR(l, 0.5 * std::log((1.0 + 1.0 / 4294967296.0) * 1e-9 / 2.0), 1e-6);
     EXPECT_EQ(phi, ArcTan2(silent[1], silent[0]));
   }
@@ -241,7 +250,7 @@ TEST(ApplyLifter, ZeroAmplitudesReturnTheSpectraWithDcAndNyquistMadePositive) {
   std::vector<float> env(n + 4, 0.0f);
   for (float width : {0.0f, 0.2f, 1.0f}) {
     std::vector<float> l = left, r = right;
-    ApplyLifter(l.data(), r.data(), n, 11025.0f, Settings(184.98f, 622.19f, width, 0, 0, 0), env.data(), n + 4);
+    Lift(l.data(), r.data(), n, 11025.0f, Settings(184.98f, 622.19f, width, 0, 0, 0), env.data(), n + 4);
     ExpectSpectrumNear(l, expectedLeft, 2e-4, "left");
     ExpectSpectrumNear(r, expectedRight, 2e-4, "right");
     EXPECT_EQ(l[1], 0.0f);
@@ -284,7 +293,7 @@ TEST(ApplyLifter, LiftersTheDesignedCepstrumAtTheFourNodes) {
     std::vector<float> left = design.Spectrum(), right = left;
     std::vector<float> env(n + 4, 7.0f);
     const std::int32_t p =
-        ApplyLifter(left.data(), right.data(), n, DesignedCepstrum::kFs, s, env.data(), n + 4);
+        Lift(left.data(), right.data(), n, DesignedCepstrum::kFs, s, env.data(), n + 4);
     ASSERT_EQ(p, c.p) << c.what;
 
     std::vector<float> expectedEnv(n + 4, 0.0f);
@@ -320,7 +329,7 @@ TEST(ApplyLifter, NodeWidthShapesTheNodesAndAHugeWidthStaysBounded) {
     design.Set(p + 1, 0.2);
     std::vector<float> left = design.Spectrum(), right = left;
     std::vector<float> env(n, 0.0f);
-    ASSERT_EQ(ApplyLifter(left.data(), right.data(), n, DesignedCepstrum::kFs, s, env.data(), n), p)
+    ASSERT_EQ(Lift(left.data(), right.data(), n, DesignedCepstrum::kFs, s, env.data(), n), p)
         << c.width;
 
     std::vector<float> expectedEnv(n, 0.0f);
@@ -365,8 +374,8 @@ TEST(ApplyLifter, FramesWithoutAPeakOrWithoutRoomForTheNodesStayUnliftered) {
     std::vector<float> left = design.Spectrum(), right = left;
     const std::vector<double> unchanged = ToDouble(left);
     std::vector<float> env(n, 5.0f);
-    const std::int32_t p = ApplyLifter(left.data(), right.data(), n, DesignedCepstrum::kFs, c.s,
-                                       c.envelopeLength > 0 ? env.data() : nullptr, c.envelopeLength);
+    const std::int32_t p = Lift(left.data(), right.data(), n, DesignedCepstrum::kFs, c.s,
+                                c.envelopeLength > 0 ? env.data() : nullptr, c.envelopeLength);
     EXPECT_EQ(p, c.peak) << c.what;
     EXPECT_EQ(env, std::vector<float>(n, 5.0f)) << c.what << ": the envelope is not written";
     ExpectSpectrumNear(left, unchanged, 2e-4, c.what);
@@ -385,8 +394,8 @@ TEST(ApplyLifter, AnEmphasisRampOfOneBinLeavesTheFrameFinite) {
   std::vector<float> left = spectrum, right = spectrum;
   std::vector<float> env(n);
   // Both ends of the range round to bin 0 at 10.77 Hz per bin.
-  EXPECT_EQ(ApplyLifter(left.data(), right.data(), n, 11025.0f, Settings(1.0f, 2.0f, 0.2f, -2, -2, -2),
-                        env.data(), n),
+  EXPECT_EQ(Lift(left.data(), right.data(), n, 11025.0f, Settings(1.0f, 2.0f, 0.2f, -2, -2, -2),
+                 env.data(), n),
             kNoPitchPeriod);
   ExpectSpectrumNear(left, expected, 2e-4, "left");
 }
@@ -394,11 +403,14 @@ TEST(ApplyLifter, AnEmphasisRampOfOneBinLeavesTheFrameFinite) {
 TEST(ApplyLifter, SilenceGetsOneFloorDrawPerBinAndStaysSilent) {
   constexpr int n = 1024;
   std::vector<float> left(n + 2, 0.0f), right(n + 2, 0.0f), env(n);
-  platform::SetRandomState(77);
-  ApplyLifter(left.data(), right.data(), n, 11025.0f, Settings(184.98f, 622.19f, 0.2f, 9, 9, 9), env.data(), n);
+  platform::SetRandomState(55);
+  platform::TRandomGenerator generator(77);
+  ApplyLifter(left.data(), right.data(), n, 11025.0f, Settings(184.98f, 622.19f, 0.2f, 9, 9, 9), env.data(), n,
+              generator);
   std::uint32_t state = 77;
   for (int i = 0; i < 2 * (n / 2 + 1); ++i) state = state * 134775813u + 1u;
-  EXPECT_EQ(platform::RandomState(), state);
+  EXPECT_EQ(generator.State(), state);
+  EXPECT_EQ(platform::RandomState(), 55u) << "the process-wide generator is left alone";
   for (int i = 0; i < n + 2; ++i) {
     ASSERT_TRUE(std::isfinite(left[i]) && std::isfinite(right[i])) << i;
     ASSERT_LT(std::abs(left[i]), 1e-2f) << i;  // floor about 3e-5, at most tenfold liftered
@@ -415,7 +427,7 @@ TEST(ApplyLifter, TracksTheCommonHarmonicTone) {
   for (double period : {75.0, 100.0, 147.0, 200.0, 230.0}) {
     const std::vector<float> tone = SpectrumOf(HarmonicTone(n, fs, fs / period, 0.3, 5));
     std::vector<float> left = tone, right = tone, env(n);
-    const std::int32_t p = ApplyLifter(left.data(), right.data(), n, fs, s, env.data(), n);
+    const std::int32_t p = Lift(left.data(), right.data(), n, fs, s, env.data(), n);
     EXPECT_GE(p, period - 1) << "period " << period;
     EXPECT_LE(p, period) << "period " << period;
   }
@@ -433,7 +445,7 @@ TEST(ApplyLifter, TracksTheCommonHarmonicTone) {
   const std::vector<float> leftSpectrum = SpectrumOf(leftMix), rightSpectrum = SpectrumOf(rightMix);
   std::vector<float> env(n);
   const auto track = [&](std::vector<float> l, std::vector<float> r) {
-    return ApplyLifter(l.data(), r.data(), n, fs, s, env.data(), n);
+    return Lift(l.data(), r.data(), n, fs, s, env.data(), n);
   };
   EXPECT_EQ(track(leftSpectrum, leftSpectrum), 100);
   EXPECT_EQ(track(rightSpectrum, rightSpectrum), 74);
@@ -451,7 +463,7 @@ TEST(ApplyLifter, AScoreOfExactlyZeroSelectsNothing) {
     std::vector<float> left(n + 2, 0.0f);
     for (int k = 0; k <= n / 2; ++k) left[2 * k] = level;
     std::vector<float> right = left, env(n);
-    EXPECT_EQ(ApplyLifter(left.data(), right.data(), n, 11025.0f, s, env.data(), n),
+    EXPECT_EQ(Lift(left.data(), right.data(), n, 11025.0f, s, env.data(), n),
               level == 1.0f ? kNoPitchPeriod : 0)
         << level;
   }
@@ -505,7 +517,7 @@ TEST(ApplyLifter, TheNodesRaiseAFramesEnergyByTheBoundAtMost) {
       const std::string what = std::string(nodes.what) + ", " + frame.what;
       std::vector<float> left = SpectrumOf(frame.left), right = SpectrumOf(frame.right), env(n);
       const double before = Energy(left) + Energy(right);
-      ApplyLifter(left.data(), right.data(), n, fs, nodes.s, env.data(), n);
+      Lift(left.data(), right.data(), n, fs, nodes.s, env.data(), n);
       for (int i = 0; i < n + 2; ++i) {
         ASSERT_TRUE(std::isfinite(left[i]) && std::isfinite(right[i])) << what << ", position " << i;
       }
@@ -531,7 +543,7 @@ TEST(ApplyLifter, AFrameWithinTheBoundIsLeftAsTheNodesMadeIt) {
   design.Set(p, 0.4);
   design.Set(p + 1, 0.2);
   std::vector<float> left = design.Spectrum(), right = left, env(n);
-  ASSERT_EQ(ApplyLifter(left.data(), right.data(), n, DesignedCepstrum::kFs, s, env.data(), n), p);
+  ASSERT_EQ(Lift(left.data(), right.data(), n, DesignedCepstrum::kFs, s, env.data(), n), p);
   const std::vector<double> expected = design.LifteredBy(env);
   ASSERT_LT(Energy(expected), kLifterEnergyBound * Energy(design.Spectrum()));
   ExpectSpectrumNear(left, expected, 1e-3, "left");

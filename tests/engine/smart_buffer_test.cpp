@@ -8,8 +8,8 @@
 #include <limits>
 #include <vector>
 
-#include "engine/engine_error.h"
 #include "engine/smart_buffer.h"
+#include "platform/diagnostics.h"
 
 using namespace corvane;
 
@@ -136,20 +136,20 @@ TEST(SmartBuffer, LoadFromRefusesBadArgumentsWithAMessage) {
   tSmartBuffer dst(true, 10);
   dst.SetLength(10);
   Fill(dst, 1);
-  struct Bad { int channel, from, to; const char* message; };
-  for (const Bad& bad : {Bad{2, -3, 0, "tSmartBuffer.LoadFrom called with aFromPos = -3"},
-                         Bad{2, 0, -1, "tSmartBuffer.LoadFrom called with aToPos = -1"},
-                         Bad{3, 0, 0, "tSmartBuffer.LoadFrom called with aChannel = 3"},
-                         Bad{-1, 0, 0, "tSmartBuffer.LoadFrom called with aChannel = -1"}}) {
-    try {
-      dst.LoadFrom(src, bad.channel, bad.from, 5, bad.to, true);
-      ADD_FAILURE() << "no failure for " << bad.message;
-    } catch (const EngineError& e) {
-      EXPECT_STREQ(e.what(), bad.message);
-    }
+  struct Bad { int channel, from, to; EngineStatus status; };
+  for (const Bad& bad : {Bad{2, -3, 0, EngineStatus::kCopyBeforeSourceStart},
+                         Bad{2, 0, -1, EngineStatus::kCopyBeforeDestinationStart},
+                         Bad{3, 0, 0, EngineStatus::kCopyChannelUnknown},
+                         Bad{-1, 0, 0, EngineStatus::kCopyChannelUnknown}}) {
+    platform::ResetDiagnosticsForTesting();
+    EXPECT_EQ(dst.LoadFrom(src, bad.channel, bad.from, 5, bad.to, true), bad.status);
+    // One message in words, counted; nothing copied, the length kept.
+    EXPECT_EQ(platform::DiagnosticCount(), 1u);
+    EXPECT_STREQ(platform::LastDiagnostic(), EngineStatusText(bad.status));
     EXPECT_EQ(dst.Length(), 10);
     EXPECT_EQ(dst.Left()[0], 1.0f);
   }
+  EXPECT_EQ(dst.LoadFrom(src, 2, 0, 5, 0, true), EngineStatus::kOk);
 }
 
 TEST(SmartBuffer, Pcm16ReadsWithScale32768AndWritesWithScale32767) {

@@ -9,7 +9,10 @@
 #include <utility>
 #include <vector>
 
+#include "engine/engine_status.h"
 #include "engine/spectral_core.h"
+#include "platform/diagnostics.h"
+#include "platform/random.h"
 
 using namespace corvane;
 
@@ -459,32 +462,56 @@ TEST(SpectralCore, LowBandLoopsStopAtTheLastBinWhateverTheRate) {
   }
 }
 
-TEST(SpectralCore, UnsupportedFrameLengthsLeaveTheSpectraAlone) {
+TEST(SpectralCore, UnsupportedFrameLengthsLeaveTheSpectraAloneAndSaySo) {
   for (const std::int32_t n : {0, 3000, 32768}) {
     SpectralSettings s;
     Pair in = MakePair(kIdentical);
     Pair out = in;
     auto core = NewCore();
+    platform::ResetDiagnosticsForTesting();
     core->ProcessSpectrum(out.left.data.data(), out.right.data.data(), n, s, kFs);
     EXPECT_EQ(out.left.data, in.left.data) << n;
     EXPECT_EQ(out.right.data, in.right.data) << n;
+    EXPECT_EQ(platform::DiagnosticCount(), 1u) << n;
+    EXPECT_STREQ(platform::LastDiagnostic(),
+                 EngineStatusText(EngineStatus::kSpectrumFrameLengthUnsupported));
   }
 }
 
-TEST(SpectralCore, LifterEnvelopeGrowsToNPlusFourAndNeverShrinks) {
-  auto core = NewCore();
+TEST(SpectralCore, EachCoreDrawsTheSilenceFloorFromItsOwnGenerator) {
+  // Frames with silent bins (the floor draws) at every frame length, run
+  // through two cores with draws from the process-wide generator between
+  // them: both cores give the same spectra, and the shared sequence is not
+  // touched. A reset starts the core's sequence again.
   SpectralSettings s;
-  struct Step {
-    bool lifter;
-    std::int32_t n;
-    std::int32_t length;
+  s.lifterOn = true;
+  const auto frame = [](std::int32_t n) {
+    std::vector<float> x(static_cast<std::size_t>(n) + 2, 0.0f);
+    for (std::int32_t i = 2; i < n / 4; i += 6) x[static_cast<std::size_t>(i)] = 1.0f / static_cast<float>(i);
+    return x;
   };
-  const Step steps[] = {{false, 4096, 0}, {true, 4096, 4100}, {true, 8192, 8196},
-                        {true, 4096, 8196}, {false, 16384, 8196}, {true, 16384, 16388}};
-  for (const Step& step : steps) {
-    s.lifterOn = step.lifter;
-    std::vector<float> l(step.n + 2, 0.5f), r(step.n + 2, 0.5f);
-    core->ProcessSpectrum(l.data(), r.data(), step.n, s, kFs);
-    EXPECT_EQ(core->LifterEnvelopeLength(), step.length) << step.n;
-  }
+  const auto run = [&](TSpectralCore& core) {
+    std::vector<std::vector<float>> out;
+    for (const std::int32_t n : {4096, 16384, 8192, 4096}) {
+      std::vector<float> l = frame(n), r = frame(n);
+      core.ProcessSpectrum(l.data(), r.data(), n, s, kFs);
+      out.push_back(l);
+      out.push_back(r);
+    }
+    return out;
+  };
+  auto first = NewCore();
+  auto second = NewCore();
+  platform::SetRandomState(99);
+  const auto a = run(*first);
+  EXPECT_EQ(platform::RandomState(), 99u);
+  EXPECT_NE(first->GeneratorState(), 0u);
+  platform::RandomReal();
+  const auto b = run(*second);
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(first->GeneratorState(), second->GeneratorState());
+
+  first->ResetGenerator();
+  EXPECT_EQ(first->GeneratorState(), 0u);
+  EXPECT_EQ(run(*first), a);
 }

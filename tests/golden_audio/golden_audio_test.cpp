@@ -2,9 +2,9 @@
 // case drives a TCorvane the way the command line does (interleaved stereo
 // buffers of one fixed size in 16-bit or float, at 44.1 or 96 kHz) over a
 // short generated mix, and compares the raw output stream, latency
-// included, with a WAV file under golden_audio/audio. Outputs without the
-// lifter must match bit for bit; with the lifter, whose silence floor comes
-// from the process-wide generator, float outputs within 1e-6.
+// included, with a WAV file under golden_audio/audio, bit for bit: the
+// lifter's silence floor comes from the effect's own generator, so nothing
+// else that runs in the process changes it.
 //
 // The input is made with integer arithmetic only, so it is the same on every
 // machine whatever its maths library. The files were written by the code
@@ -15,10 +15,12 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "effect/corvane.h"
@@ -103,7 +105,6 @@ std::string GoldenPath(const GoldenCase& c) {
 // The effect's output stream for the case, interleaved, as floats (16-bit
 // samples as s / 32768, the scale the effect reads them with).
 std::vector<float> Render(const GoldenCase& c) {
-  platform::SetRandomState(0);
   const std::vector<std::int32_t> mix = Mix(c.rate, c.seconds);
   const std::size_t samples = mix.size();
   const auto frames = static_cast<std::int32_t>(samples / 2);
@@ -191,11 +192,7 @@ TEST_P(GoldenAudio, OutputMatchesTheStoredFile) {
   ASSERT_EQ(rate, c.rate);
   ASSERT_EQ(golden.size(), out.size());
 
-  // The lifter's silence floor is drawn from the process-wide generator,
-  // whose state each case sets at its start. Should the order of draws
-  // change, float outputs move by a few 1e-7 and 16-bit ones may round to
-  // a neighbouring step (a few steps where strong nodes amplify the change).
-  const double tolerance = !c.lifter ? 0.0 : c.pcm16 ? 4.0 / 32768.0 : 1e-6;
+  const double tolerance = 0.0;
   std::size_t differing = 0, first = out.size();
   double worst = 0.0;
   for (std::size_t i = 0; i < out.size(); ++i) {
@@ -258,3 +255,25 @@ INSTANTIATE_TEST_SUITE_P(
         GoldenCase{"remove_lifter_s16_96k", 96000, true, 16384, 0.8, false, true, {}},
         GoldenCase{"isolate_f32_96k", 96000, false, 16384, 0.8, true, false, {}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(GoldenAudioRuns, LifterOutputIsTheSameRunAfterRunAndBesideOtherEffects) {
+  // Two effects with the lifter side by side on two threads (as two jobs of
+  // the command line run), while a third thread draws from the process-wide
+  // generator as the pictures do, give what one effect alone gives.
+  const GoldenCase c{"lifter_side_by_side", 44100, false, 4096, 0.6, true, true, {}};
+  const std::vector<float> alone = Render(c);
+  std::vector<float> first, second;
+  std::atomic<bool> rendering{true};
+  std::thread pictures([&] {
+    while (rendering.load()) platform::RandomReal();
+  });
+  std::thread a([&] { first = Render(c); });
+  std::thread b([&] { second = Render(c); });
+  a.join();
+  b.join();
+  rendering.store(false);
+  pictures.join();
+  EXPECT_TRUE(first == alone);
+  EXPECT_TRUE(second == alone);
+  EXPECT_TRUE(Render(c) == alone);
+}

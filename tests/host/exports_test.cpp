@@ -5,6 +5,8 @@
 #include <cstring>
 #include <new>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "corvane/CorvaneX20.h"
 #include "effect/corvane.h"
@@ -230,4 +232,50 @@ TEST_F(Exports, FailuresInsideSlotsBecomeFailureResults) {
   EXPECT_EQ(DelphiGetParameter(e, 1), 0.0f);
   EXPECT_NE(DelphiStopTransform(e), 0);
   EXPECT_EQ(DelphiFreeEffect(e), 0);
+}
+
+TEST_F(Exports, DiagnosticsDrainHandsOverEachReportOnceInOrder) {
+  RegisterWithEditor();
+  struct Seen {
+    std::vector<std::string> messages;
+    static void CORVANE_CALL Take(const char* message, void* context) {
+      static_cast<Seen*>(context)->messages.emplace_back(message);
+    }
+  };
+  // A buffer the transform leaves alone says so: a format whose samples
+  // cannot be converted (8-bit), twice; then a good one, which reports
+  // nothing.
+  CorvaneEffect effect = DelphiCreateEffect();
+  ASSERT_NE(effect, nullptr);
+  CorvaneWaveFormat format{0x55, 2, 44100, 44100 * 2, 2, 8, 0};
+  DelphiSetInputFormat(effect, &format);
+  std::uint8_t bytes[128] = {};
+  EXPECT_EQ(DelphiTransformInPlace(effect, bytes, 64), 0);
+  EXPECT_EQ(DelphiTransformInPlace(effect, bytes, 32), 0);
+  format = CorvaneWaveFormat{CORVANE_WAVE_FORMAT_IEEE_FLOAT, 2, 44100, 44100 * 8, 8, 32, 0};
+  ASSERT_EQ(DelphiSetInputFormat(effect, &format), 0);
+  float samples[128] = {};
+  EXPECT_EQ(DelphiTransformInPlace(effect, samples, 64), 0);
+  DelphiFreeEffect(effect);
+
+  Seen seen;
+  EXPECT_EQ(CorvaneDrainDiagnostics(&Seen::Take, &seen), 0);
+  EXPECT_EQ(seen.messages,
+            std::vector<std::string>(
+                2, "the input format's samples cannot be converted safely; the buffer was left unprocessed"));
+  for (std::uint8_t b : bytes) ASSERT_EQ(b, 0);
+
+  // Drained once: a second drain has nothing. Beyond the ring's 256 the
+  // oldest are counted as lost; a null sink forgets.
+  seen.messages.clear();
+  EXPECT_EQ(CorvaneDrainDiagnostics(&Seen::Take, &seen), 0);
+  EXPECT_TRUE(seen.messages.empty());
+  for (int i = 0; i < 300; ++i) platform::ReportDiagnostic(i < 44 ? "old" : "new");
+  EXPECT_EQ(CorvaneDrainDiagnostics(&Seen::Take, &seen), 44);
+  EXPECT_EQ(seen.messages, std::vector<std::string>(256, "new"));
+  platform::ReportDiagnostic("forgotten");
+  EXPECT_EQ(CorvaneDrainDiagnostics(nullptr, nullptr), 0);
+  seen.messages.clear();
+  CorvaneDrainDiagnostics(&Seen::Take, &seen);
+  EXPECT_TRUE(seen.messages.empty());
 }

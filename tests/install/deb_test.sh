@@ -75,7 +75,10 @@ pkg-config --cflags --libs corvane
 # shellcheck disable=SC2046
 cc -o "$work/use_effect" "$source/tests/install/use_effect.c" $(pkg-config --cflags --libs corvane) -lm ||
   fail "the C program does not compile and link"
-env -u LD_LIBRARY_PATH "$work/use_effect" || fail "the C program"
+env -u LD_LIBRARY_PATH "$work/use_effect" | tee "$work/use.out" || fail "the C program"
+help=$(sed -n 's/^help file: //p' "$work/use.out")
+[ -n "$help" ] && grep -q '<title>Corvane' "/usr/share/doc/corvane/$help" ||
+  fail "the help file '$help' the library names is not in /usr/share/doc/corvane"
 
 step "bash completion"
 bash --norc -c 'source /usr/share/bash-completion/completions/corvane && complete -p corvane' ||

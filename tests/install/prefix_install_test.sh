@@ -3,8 +3,9 @@
 # with nothing else on PATH, the installed library found through RUNPATH
 # and never the build tree's, the LV2 bundle without its own copy of the
 # library, corvane.pc naming the prefix, a C program compiled with
-# pkg-config against the installed header and library, the manual page and
-# the completion found; then `xargs rm < install_manifest.txt` removes every
+# pkg-config against the installed header and library, the help file it
+# names in the documentation folder, the manual page and the completion
+# found; then `xargs rm < install_manifest.txt` removes every
 # file. The build tree's own install_manifest.txt is kept as it was.
 #   prefix_install_test.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
@@ -69,6 +70,10 @@ cc -o "$work/use_effect" "$source/tests/install/use_effect.c" $(pkg-config --cfl
   fail "the C program does not compile and link against the installed header and library"
 LD_LIBRARY_PATH="$prefix/$libdir" "$work/use_effect" >"$work/use.out" || fail "the C program: $(cat "$work/use.out")"
 grep -q '^Corvane: 10 buffers through the effect' "$work/use.out" || fail "the C program said $(cat "$work/use.out")"
+# The help file the library names is installed with the documentation.
+help=$(sed -n 's/^help file: //p' "$work/use.out")
+[ -n "$help" ] && grep -q '<title>Corvane' "$prefix/share/doc/corvane/$help" ||
+  fail "the help file '$help' the library names is not in share/doc/corvane"
 
 # The manual page and the completion where man and bash look for them.
 [ "$(MANPATH="$prefix/share/man" man -w corvane)" = "$prefix/share/man/man1/corvane.1.gz" ] || fail "man -w corvane"

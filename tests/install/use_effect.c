@@ -1,5 +1,6 @@
 /* A host shell in a few lines, built against the installed library with
- * `pkg-config --cflags --libs corvane`: the effect's registered name, one
+ * `pkg-config --cflags --libs corvane`: the effect's registered name and
+ * help file, one
  * effect, a stereo float format, a second of a tone in the centre through
  * it in buffers. Remove mode takes the centre out, so once the effect's
  * delay has passed the output is much quieter than the input. */
@@ -11,9 +12,11 @@ int main(void) {
   enum { kFrames = 4410, kBuffers = 10 };
   static float buffer[2 * kFrames];
   char name[64] = "";
+  char help[64] = "";
   CorvaneWaveFormat format = {CORVANE_WAVE_FORMAT_IEEE_FLOAT, 2, 44100, 44100 * 8, 8, 32, 0};
   double in = 0, out = 0;
   DelphiEffectName(name, 63);
+  DelphiEffectHelpFile(help, 63);
   CorvaneEffect effect = DelphiCreateEffect();
   if (effect == NULL || !DelphiCheckInputFormat(effect, &format)) return 1;
   DelphiSetInputFormat(effect, &format);
@@ -30,5 +33,6 @@ int main(void) {
   DelphiFreeEffect(effect);
   printf("%s: %d buffers through the effect, the centre tone %.1f dB lower\n", name, kBuffers,
          10 * log10(in / (out + 1e-30)));
+  printf("help file: %s\n", help);
   return out < in / 10 ? 0 : 1;
 }

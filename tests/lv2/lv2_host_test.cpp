@@ -7,10 +7,17 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <lv2/log/log.h>
+#include <lv2/urid/urid.h>
+
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+#include "corvane/CorvaneX20.h"
 
 #include "params/named_presets.h"
 #include "params/parameters.h"
@@ -171,6 +178,85 @@ TEST(Lv2Plugin, RatesTheEffectCannotTakeFailInstantiation) {
     EXPECT_EQ(instance, nullptr) << rate;
     if (instance) lilv_instance_free(instance);
   }
+}
+
+namespace {
+
+// A host's log and URID map, recording what the plug-in logs.
+struct HostLog {
+  std::vector<std::string> uris;
+  std::vector<std::pair<LV2_URID, std::string>> entries;
+  LV2_URID_Map map{this, [](LV2_URID_Map_Handle h, const char* uri) -> LV2_URID {
+                     auto& list = static_cast<HostLog*>(h)->uris;
+                     for (std::size_t i = 0; i < list.size(); ++i) {
+                       if (list[i] == uri) return static_cast<LV2_URID>(i + 1);
+                     }
+                     list.emplace_back(uri);
+                     return static_cast<LV2_URID>(list.size());
+                   }};
+  LV2_Log_Log log{this, &Print, &VPrint};
+  LV2_Feature mapFeature{LV2_URID__map, &map};
+  LV2_Feature logFeature{LV2_LOG__log, &log};
+
+  static int Print(LV2_Log_Handle h, LV2_URID type, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    const int n = VPrint(h, type, format, args);
+    va_end(args);
+    return n;
+  }
+  static int VPrint(LV2_Log_Handle h, LV2_URID type, const char* format, va_list args) {
+    char text[512];
+    const int n = std::vsnprintf(text, sizeof text, format, args);
+    static_cast<HostLog*>(h)->entries.emplace_back(type, text);
+    return n;
+  }
+  std::string UriOf(LV2_URID id) const { return id >= 1 && id <= uris.size() ? uris[id - 1] : ""; }
+};
+
+}  // namespace
+
+// What the library reports reaches the host's log as warnings, off the
+// audio thread: not in run(), but at deactivate (and activate, cleanup).
+TEST(Lv2Plugin, ReportsGoToTheHostsLogWhenItOffersOne) {
+  ASSERT_NE(World::Get().plugin(), nullptr);
+  HostLog host;
+  const LV2_Feature* features[] = {&host.mapFeature, &host.logFeature, nullptr};
+  LilvInstance* instance = lilv_plugin_instantiate(World::Get().plugin(), 44100.0, features);
+  ASSERT_NE(instance, nullptr);
+  lilv_instance_activate(instance);
+  CorvaneDrainDiagnostics(nullptr, nullptr);
+  host.entries.clear();
+
+  // The plug-in's library is this program's: an effect of its own, handed
+  // a format it cannot convert, reports into the same ring.
+  CorvaneEffect effect = DelphiCreateEffect();
+  const CorvaneWaveFormat eightBit{0x55, 2, 44100, 44100 * 2, 2, 8, 0};
+  DelphiSetInputFormat(effect, &eightBit);
+  std::uint8_t bytes[64] = {};
+  DelphiTransformInPlace(effect, bytes, 32);
+  DelphiFreeEffect(effect);
+
+  std::vector<float> in(256, 0.1f), out(256);
+  for (std::uint32_t p = 0; p < 2; ++p) lilv_instance_connect_port(instance, p, in.data());
+  for (std::uint32_t p = 2; p < 4; ++p) lilv_instance_connect_port(instance, p, out.data());
+  lilv_instance_run(instance, 256);
+  EXPECT_TRUE(host.entries.empty()) << "nothing is logged on the audio thread";
+
+  lilv_instance_deactivate(instance);
+  ASSERT_EQ(host.entries.size(), 1u);
+  EXPECT_EQ(host.UriOf(host.entries[0].first), LV2_LOG__Warning);
+  EXPECT_EQ(host.entries[0].second,
+            "Corvane: the input format's samples cannot be converted safely; the buffer was left unprocessed\n");
+  lilv_instance_free(instance);
+  EXPECT_EQ(host.entries.size(), 1u) << "drained once";
+
+  // Without the log feature the plug-in runs as before and logs nothing.
+  LilvInstance* silent = lilv_plugin_instantiate(World::Get().plugin(), 44100.0, nullptr);
+  ASSERT_NE(silent, nullptr);
+  lilv_instance_activate(silent);
+  lilv_instance_deactivate(silent);
+  lilv_instance_free(silent);
 }
 
 namespace {

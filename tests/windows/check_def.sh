@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# The DLL's .def file names exactly the 23 functions of the public header,
+# The DLL's .def file names exactly the functions of the public header (the
+# 23 and the diagnostics drain),
 # each mapped to its stdcall symbol with the right argument size (4 bytes a
 # parameter: every argument is 32 bits wide). Runs on Linux, without the
 # Windows build.
 set -eu
 def="$1"
 header="$2"
-declared=$(grep -o 'Delphi[A-Za-z]*(' "$header" | tr -d '(' | sort -u)
+declared=$(grep -o 'CORVANE_CALL [A-Za-z]*(' "$header" | sed 's/CORVANE_CALL //' | tr -d '(' | sort -u)
 listed=$(awk '$2 == "=" {print $1}' "$def" | sort -u)
 if [ "$declared" != "$listed" ]; then
   echo "the .def file and the header name different functions:"
@@ -23,5 +24,5 @@ while read -r name _ symbol; do
     status=1
   fi
 done < <(awk '$2 == "=" {print $1, $2, $3}' "$def")
-[ "$status" -eq 0 ] && echo "23 plain names, each with its stdcall symbol"
+[ "$status" -eq 0 ] && echo "$(echo "$listed" | wc -l) plain names, each with its stdcall symbol"
 exit "$status"

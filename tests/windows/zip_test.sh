@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The Windows zip as a user gets it: cpack makes it from this build, it
-# holds CorvaneX20.dll, corvane-host.exe, the header and the short text
+# holds CorvaneX20.dll with its help page, corvane-host.exe, the header and
+# the short text
 # (with Windows line ends) in one folder and nothing else, and the host
 # unpacked from it runs a file through the DLL beside it under wine.
 # Usage: zip_test.sh BUILD_DIR WORK_DIR
@@ -18,7 +19,8 @@ path, top, out = sys.argv[1:]
 with zipfile.ZipFile(path) as z:
     files = sorted(n for n in z.namelist() if not n.endswith("/"))
     expected = sorted(top + "/" + n for n in
-                      ["CorvaneX20.dll", "corvane-host.exe", "README.txt", "include/corvane/CorvaneX20.h"])
+                      ["CorvaneX20.dll", "Corvane.htm", "corvane-host.exe", "README.txt",
+                       "include/corvane/CorvaneX20.h"])
     if files != expected:
         sys.exit("the zip holds %s, expected %s" % (files, expected))
     z.extractall(out)

@@ -51,7 +51,6 @@ class TBitmap {
   TColor TransparentColor() const;
   void SetTransparentColor(TColor c);
   TTransparentMode TransparentMode() const { return mode_; }
-  void SetTransparentMode(TTransparentMode mode) { mode_ = mode; }
 
   const std::vector<TColor>& Pixels() const { return pixels_; }
   TCanvas& Canvas();

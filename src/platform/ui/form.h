@@ -70,7 +70,6 @@ class TForm : public TSurface, public TEditorWindow {
   bool Enabled() const { return enabled_; }
   std::int32_t Left() const { return left_; }
   std::int32_t Top() const { return top_; }
-  std::intptr_t ParentWindow() const { return parent_; }
   TWindowBackend* Backend() const { return backend_.get(); }
 
   // Pointer input from the backend, in client coordinates. A hidden or
