@@ -3,6 +3,7 @@
 #include <array>
 
 #include "cli_error.h"
+#include "corvane/corvane_diagnostics.h"
 
 namespace corvane::cli {
 

@@ -1,5 +1,5 @@
 /* CorvaneX20: the 23 exported functions of the vocal remover / isolator
- * library, for any host shell, and the drain of its diagnostics. C linkage; every integer is 32 bits wide.
+ * library, for any host shell. C linkage; every integer is 32 bits wide.
  *
  * Results: 0 means success for int results; booleans are -1 (true) and 0
  * (false). A failure is never an exception across this boundary: it is a
@@ -144,18 +144,6 @@ CORVANE_EXPORT int32_t CORVANE_CALL DelphiCreateEditor(int32_t unused, intptr_t 
 CORVANE_EXPORT int32_t CORVANE_CALL DelphiConnectEditor(CorvaneEffect effect, void* editor);
 CORVANE_EXPORT int32_t CORVANE_CALL DelphiFocusEditor(CorvaneEffect effect);
 CORVANE_EXPORT int32_t CORVANE_CALL DelphiDestroyEditor(CorvaneEffect effect);
-
-/* Beside the 23: what the library reported. A check that fails on the audio
- * path (the effect then carries on), an editor event that failed, or an
- * export that failed leaves one fixed message in words in the library's
- * diagnostic ring, which keeps the newest 256. CorvaneDrainDiagnostics calls
- * `sink` with every message reported since the previous drain, oldest first,
- * and returns how many were lost to overflow in between (at most
- * INT32_MAX). The ring is the library's, shared by all its effects. Any
- * thread but an audio thread (the sink runs inside the call), one drain at
- * a time; a null sink just forgets the messages. */
-typedef void(CORVANE_CALL* CorvaneDiagnosticSink)(const char* message, void* context);
-CORVANE_EXPORT int32_t CORVANE_CALL CorvaneDrainDiagnostics(CorvaneDiagnosticSink sink, void* context);
 
 #ifdef __cplusplus
 }

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "corvane/CorvaneX20.h"
+#include "corvane/corvane_diagnostics.h"
 #include "host/plugin_base.h"
 #include "host/registration.h"
 #include "platform/diagnostics.h"
@@ -250,11 +251,14 @@ int32_t DelphiDestroyEditor(CorvaneEffect effect) {
 
 }  // extern "C"
 
-extern "C" CORVANE_EXPORT int32_t CORVANE_CALL CorvaneDrainDiagnostics(CorvaneDiagnosticSink sink,
-                                                                      void* context) {
+#ifndef _WIN32
+// The Linux library's drain of its diagnostics (corvane_diagnostics.h); the
+// Windows library exports the 23 alone.
+extern "C" CORVANE_EXPORT int32_t CorvaneDrainDiagnostics(CorvaneDiagnosticSink sink, void* context) {
   corvane::platform::ApplyFloatingPointMask();
   const std::uint64_t lost = corvane::platform::DrainDiagnostics([&](const char* message) {
     if (sink != nullptr) sink(message, context);
   });
   return static_cast<int32_t>(std::min<std::uint64_t>(lost, INT32_MAX));
 }
+#endif

@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
 # A Windows binary's tables as objdump reads them: a DLL exports exactly the
-# plain names of the public header, the 23 and the diagnostics drain (no
-# decorated name beside them), and
+# 23 plain names of the public header (no decorated name beside them), and
 # any binary imports system DLLs only (the C and C++ runtimes and the
 # threads are linked in statically).
 # Usage: check_dll.sh OBJDUMP BINARY [HEADER]   (HEADER: check the exports)
@@ -19,7 +18,7 @@ for dll in $imports; do
   esac
 done
 if [ -n "$header" ]; then
-  expected=$(grep -o 'CORVANE_CALL [A-Za-z]*(' "$header" | sed 's/CORVANE_CALL //' | tr -d '(' | sort -u)
+  expected=$(grep -o 'Delphi[A-Za-z]*(' "$header" | tr -d '(' | sort -u)
   actual=$(echo "$table" | sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' | awk '/\[ *[0-9]+\]/ {print $NF}' | sort -u)
   if [ "$expected" != "$actual" ]; then
     echo "the exports differ from the header:"
@@ -28,6 +27,6 @@ if [ -n "$header" ]; then
   fi
 fi
 if [ "$status" -eq 0 ]; then
-  echo "$(basename "$binary"): imports $(echo $imports)${header:+; exports the plain names of the header}"
+  echo "$(basename "$binary"): imports $(echo $imports)${header:+; exports the 23 plain names of the header}"
 fi
 exit "$status"
