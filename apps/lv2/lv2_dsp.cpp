@@ -32,7 +32,7 @@
 #include <new>
 #include <string_view>
 
-include "corvane/CorvaneX20.h"
+#include "corvane/CorvaneX20.h"
 #include "corvane/corvane_diagnostics.h"
 #include "params/parameters.h"
 #include "lv2_ports.h"

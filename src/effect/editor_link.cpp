@@ -34,8 +34,8 @@ void TEditorLink::Connected(platform::TEditorWindow* editor) {
   editor->Post([this, view] {
     platform::ApplyFloatingPointMask();
     view->SetSink(this);
-    std::array<float, editor::kEditorParameters> stored{};
-    for (std::int32_t i = 0; i < editor::kEditorParameters; ++i) {
+    std::array<float, kParameterCount> stored{};
+    for (std::int32_t i = 0; i < kParameterCount; ++i) {
       stored[static_cast<std::size_t>(i)] = effect_.ParamValue(i);
     }
     PushIntoView(*view, [&stored](editor::TParameterView& v) { v.PushAll(stored); });

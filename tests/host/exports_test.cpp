@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-include "corvane/CorvaneX20.h"
+#include "corvane/CorvaneX20.h"
 #include "corvane/corvane_diagnostics.h"
 #include "effect/corvane.h"
 #include "host/registration.h"

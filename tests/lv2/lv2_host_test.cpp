@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-include "corvane/CorvaneX20.h"
+#include "corvane/CorvaneX20.h"
 #include "corvane/corvane_diagnostics.h"
 
 #include "params/named_presets.h"
