@@ -7,8 +7,8 @@
 #include "cli_error.h"
 #include "corvane/CorvaneX20.h"
 #include "effect_session.h"
-#include "platform/ui/bitmap.h"
-#include "platform/ui/png_file.h"
+#include "platform/ui/raster/bitmap.h"
+#include "platform/ui/raster/png_file.h"
 #include "safe_output.h"
 
 namespace corvane::cli {

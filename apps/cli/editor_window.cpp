@@ -9,7 +9,7 @@
 #include "corvane/CorvaneX20.h"
 #include "effect_session.h"
 #include "interrupt.h"
-#include "platform/ui/x11_toplevel.h"
+#include "platform/ui/backends/x11_toplevel.h"
 #include "presets.h"
 
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "platform/ui/canvas.h"
+#include "platform/ui/raster/canvas.h"
 
 namespace corvane::cli {
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/bitmap.h"
-#include "platform/ui/colour.h"
+#include "platform/ui/raster/bitmap.h"
+#include "platform/ui/raster/colour.h"
 
 namespace corvane::cli {
 

@@ -9,7 +9,7 @@
 #include "audio_file.h"
 #include "cli_error.h"
 #include "interrupt.h"
-#include "platform/ui/png_file.h"
+#include "platform/ui/raster/png_file.h"
 #include "short_time_power.h"
 
 namespace corvane::cli {

@@ -12,7 +12,7 @@
 
 #include "cli_harness.h"
 #include "map_picture.h"
-#include "platform/ui/png_file.h"
+#include "platform/ui/raster/png_file.h"
 
 namespace corvane::clitest {
 namespace {

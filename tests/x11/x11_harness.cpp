@@ -18,8 +18,8 @@
 
 #include "controls/rubber_knob.h"
 #include "editor/corvane_edit_form.h"
-#include "platform/ui/bitmap.h"
-#include "platform/ui/png_file.h"
+#include "platform/ui/raster/bitmap.h"
+#include "platform/ui/raster/png_file.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>

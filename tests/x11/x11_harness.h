@@ -17,7 +17,7 @@
 
 #include "corvane/CorvaneX20.h"
 #include "params/parameters.h"
-#include "platform/ui/colour.h"
+#include "platform/ui/raster/colour.h"
 
 typedef struct _XDisplay Display;
 
