@@ -11,7 +11,7 @@
 #include <numbers>
 
 #include "cli_harness.h"
-#include "map_picture.h"
+#include "separation/map_picture.h"
 #include "platform/ui/raster/png_file.h"
 
 namespace corvane::clitest {

@@ -7,8 +7,8 @@
 #include <sstream>
 
 #include "cli_harness.h"
-#include "refine_recipe.h"
-#include "spectral_refiner.h"
+#include "separation/refine_recipe.h"
+#include "separation/spectral_refiner.h"
 
 namespace corvane::clitest {
 namespace {
