@@ -19,7 +19,7 @@
 
 #include "separation/balance_correction.h"
 #include "separation/balance_guard.h"
-#include "cli_harness.h"
+#include "support/cli_harness.h"
 #include "params/named_presets.h"
 #include "separation/lead_balance.h"
 

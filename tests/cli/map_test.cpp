@@ -10,7 +10,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "cli_harness.h"
+#include "support/cli_harness.h"
 #include "separation/map_picture.h"
 #include "platform/ui/raster/png_file.h"
 

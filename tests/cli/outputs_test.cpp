@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "cli_harness.h"
+#include "support/cli_harness.h"
 #include "separation/refine_recipe.h"
 #include "separation/spectral_refiner.h"
 

@@ -17,7 +17,7 @@
 
 #include "audio/aligned_stream.h"
 #include "audio/audio_file.h"
-#include "cli_harness.h"
+#include "support/cli_harness.h"
 #include "params/named_presets.h"
 #include "separation/effect_session.h"
 #include "commands/parameter_set.h"

@@ -1,4 +1,4 @@
-#include "x11/x11_harness.h"
+#include "support/x11_harness.h"
 
 #include <fcntl.h>
 #include <poll.h>

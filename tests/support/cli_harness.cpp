@@ -1,4 +1,4 @@
-#include "cli_harness.h"
+#include "support/cli_harness.h"
 
 #include <fcntl.h>
 #include <sndfile.h>
