@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "audio_file.h"
-#include "cli_error.h"
+#include "audio/audio_file.h"
+#include "commands/cli_error.h"
 
 namespace {
 

@@ -27,8 +27,8 @@
 #include "params/named_presets.h"
 #include "params/parameters.h"
 #include "exports_protocol.h"
-#include "parameter_set.h"
-#include "presets.h"
+#include "commands/parameter_set.h"
+#include "commands/presets.h"
 
 namespace fs = std::filesystem;
 

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "cli_error.h"
-#include "parameter_set.h"
-#include "presets.h"
+#include "commands/cli_error.h"
+#include "commands/parameter_set.h"
+#include "commands/presets.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -1,8 +1,8 @@
 // corvane: removes (karaoke) or isolates (vocals) the centre of stereo
 // recordings, through the effect library's exports.
-#include "cli_app.h"
-#include "cli_error.h"
-#include "interrupt.h"
+#include "commands/cli_app.h"
+#include "commands/cli_error.h"
+#include "batch/interrupt.h"
 
 int main(int argc, char** argv) {
   const int code = corvane::cli::RunCommandLine(argc, argv);

@@ -16,10 +16,10 @@
 #include "editor/corvane_edit_form.h"
 #include "params/parameters.h"
 #include "platform/random.h"
-#include "platform/ui/canvas.h"
-#include "platform/ui/image.h"
-#include "platform/ui/png_file.h"
-#include "platform/ui/surface.h"
+#include "platform/ui/raster/canvas.h"
+#include "platform/ui/widgets/image.h"
+#include "platform/ui/raster/png_file.h"
+#include "platform/ui/widgets/surface.h"
 
 namespace {
 

@@ -28,7 +28,7 @@
 #include "params/parameters.h"
 #include "gtk3_widget.h"
 #include "lv2_ports.h"
-#include "platform/ui/x11_toplevel.h"
+#include "platform/ui/backends/x11_toplevel.h"
 #include "port_values.h"
 
 namespace corvane::lv2 {

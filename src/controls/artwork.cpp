@@ -5,7 +5,7 @@
 #include <numbers>
 
 #include "platform/float_convert.h"
-#include "platform/ui/canvas.h"
+#include "platform/ui/raster/canvas.h"
 
 namespace corvane::controls {
 

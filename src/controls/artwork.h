@@ -14,8 +14,8 @@
 // leaves that canvas's font and brush as it used them).
 #pragma once
 
-#include "platform/ui/bitmap.h"
-#include "platform/ui/colour.h"
+#include "platform/ui/raster/bitmap.h"
+#include "platform/ui/raster/colour.h"
 
 namespace corvane::controls {
 

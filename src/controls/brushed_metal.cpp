@@ -6,7 +6,7 @@
 #include "controls/drawing_helpers.h"
 #include "platform/float_convert.h"
 #include "platform/random.h"
-#include "platform/ui/canvas.h"
+#include "platform/ui/raster/canvas.h"
 
 namespace corvane::controls {
 

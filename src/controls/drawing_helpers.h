@@ -2,8 +2,8 @@
 // dotted outline a control shows while it is edited in a form designer.
 #pragma once
 
-#include "platform/ui/canvas.h"
-#include "platform/ui/colour.h"
+#include "platform/ui/raster/canvas.h"
+#include "platform/ui/raster/colour.h"
 
 namespace corvane::controls {
 

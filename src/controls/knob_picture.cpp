@@ -6,8 +6,8 @@
 #include "controls/drawing_helpers.h"
 #include "controls/rubber_knob.h"
 #include "platform/float_convert.h"
-#include "platform/ui/canvas.h"
-#include "platform/ui/text_renderer.h"
+#include "platform/ui/raster/canvas.h"
+#include "platform/ui/raster/text_renderer.h"
 
 namespace corvane::controls {
 

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "platform/ui/graphic_control.h"
-#include "platform/ui/image.h"
+#include "platform/ui/widgets/graphic_control.h"
+#include "platform/ui/widgets/image.h"
 
 namespace corvane::controls {
 

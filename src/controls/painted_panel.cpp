@@ -4,8 +4,8 @@
 
 #include "controls/drawing_helpers.h"
 #include "platform/random.h"
-#include "platform/ui/canvas.h"
-#include "platform/ui/surface.h"
+#include "platform/ui/raster/canvas.h"
+#include "platform/ui/widgets/surface.h"
 
 namespace corvane::controls {
 

@@ -5,8 +5,8 @@
 #pragma once
 
 #include "platform/random.h"
-#include "platform/ui/bitmap.h"
-#include "platform/ui/graphic_control.h"
+#include "platform/ui/raster/bitmap.h"
+#include "platform/ui/widgets/graphic_control.h"
 
 namespace corvane::controls {
 

@@ -7,7 +7,7 @@
 #include "platform/float_convert.h"
 #include "platform/fp_mask.h"
 #include "platform/random.h"
-#include "platform/ui/surface.h"
+#include "platform/ui/widgets/surface.h"
 
 namespace corvane::controls {
 

@@ -9,10 +9,10 @@
 #include <memory>
 #include <string>
 
-#include "platform/ui/bitmap.h"
-#include "platform/ui/graphic_control.h"
-#include "platform/ui/image.h"
-#include "platform/ui/string_list.h"
+#include "platform/ui/raster/bitmap.h"
+#include "platform/ui/widgets/graphic_control.h"
+#include "platform/ui/widgets/image.h"
+#include "platform/ui/widgets/string_list.h"
 
 namespace corvane::controls {
 

@@ -11,7 +11,7 @@
 #include "params/pitch_range.h"
 #include "platform/float_convert.h"
 #include "platform/fp_mask.h"
-#include "platform/ui/font.h"
+#include "platform/ui/raster/font.h"
 
 namespace corvane::editor {
 

@@ -19,8 +19,8 @@
 #include "controls/rubber_knob.h"
 #include "editor/layout_builder.h"
 #include "params/parameter_view.h"
-#include "platform/ui/form.h"
-#include "platform/ui/label.h"
+#include "platform/ui/widgets/form.h"
+#include "platform/ui/widgets/label.h"
 
 namespace corvane::editor {
 

@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <span>
 
-#include "platform/ui/colour.h"
-#include "platform/ui/label.h"
+#include "platform/ui/raster/colour.h"
+#include "platform/ui/widgets/label.h"
 
 namespace corvane::editor {
 

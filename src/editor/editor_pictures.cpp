@@ -6,7 +6,7 @@
 #include "editor/layout_builder.h"
 #include "platform/fp_mask.h"
 #include "platform/random.h"
-#include "platform/ui/surface.h"
+#include "platform/ui/widgets/surface.h"
 
 namespace corvane::editor {
 

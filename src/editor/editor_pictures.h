@@ -6,7 +6,7 @@
 #pragma once
 
 #include "editor/edit_form_layout.h"
-#include "platform/ui/bitmap.h"
+#include "platform/ui/raster/bitmap.h"
 
 namespace corvane::editor {
 

@@ -6,9 +6,9 @@
 #include "controls/rubber_knob.h"
 #include "editor/editor_pictures.h"
 #include "params/parameters.h"
-#include "platform/ui/bevel.h"
-#include "platform/ui/image.h"
-#include "platform/ui/label.h"
+#include "platform/ui/widgets/bevel.h"
+#include "platform/ui/widgets/image.h"
+#include "platform/ui/widgets/label.h"
 
 namespace corvane::editor {
 

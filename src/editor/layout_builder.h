@@ -12,8 +12,8 @@
 
 #include "editor/edit_form_layout.h"
 #include "platform/random.h"
-#include "platform/ui/graphic_control.h"
-#include "platform/ui/surface.h"
+#include "platform/ui/widgets/graphic_control.h"
+#include "platform/ui/widgets/surface.h"
 
 namespace corvane::editor {
 

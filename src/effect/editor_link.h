@@ -19,7 +19,7 @@
 #include <mutex>
 
 #include "params/parameter_view.h"
-#include "platform/ui/editor_window.h"
+#include "platform/ui/widgets/editor_window.h"
 
 namespace corvane {
 

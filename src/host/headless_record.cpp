@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/fp_mask.h"
-#include "platform/ui/form.h"
+#include "platform/ui/widgets/form.h"
 
 namespace corvane {
 

@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "corvane/CorvaneX20.h"
-#include "platform/ui/headless_window.h"
+#include "platform/ui/backends/headless_window.h"
 
 namespace corvane {
 

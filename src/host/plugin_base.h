@@ -25,7 +25,7 @@
 #include <cstdint>
 #include <mutex>
 
-#include "platform/ui/editor_window.h"
+#include "platform/ui/widgets/editor_window.h"
 
 namespace corvane {
 

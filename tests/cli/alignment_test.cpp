@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "cli_harness.h"
+#include "support/cli_harness.h"
 
 namespace corvane::clitest {
 namespace {

@@ -17,11 +17,11 @@
 #include <string>
 #include <vector>
 
-#include "balance_correction.h"
-#include "balance_guard.h"
-#include "cli_harness.h"
+#include "separation/balance_correction.h"
+#include "separation/balance_guard.h"
+#include "support/cli_harness.h"
 #include "params/named_presets.h"
-#include "lead_balance.h"
+#include "separation/lead_balance.h"
 
 namespace corvane::cli {
 namespace {

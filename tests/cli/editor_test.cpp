@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "cli/cli_harness.h"
+#include "support/cli_harness.h"
 
 using namespace corvane::clitest;
 

@@ -16,7 +16,7 @@
 #include <functional>
 #include <thread>
 
-#include "cli_harness.h"
+#include "support/cli_harness.h"
 
 namespace corvane::clitest {
 namespace {

@@ -18,7 +18,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
-#include "cli_harness.h"
+#include "support/cli_harness.h"
 
 namespace corvane::clitest {
 namespace {

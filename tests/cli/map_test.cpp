@@ -10,9 +10,9 @@
 #include <cmath>
 #include <numbers>
 
-#include "cli_harness.h"
-#include "map_picture.h"
-#include "platform/ui/png_file.h"
+#include "support/cli_harness.h"
+#include "separation/map_picture.h"
+#include "platform/ui/raster/png_file.h"
 
 namespace corvane::clitest {
 namespace {

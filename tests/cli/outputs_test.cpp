@@ -6,11 +6,11 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "cli_harness.h"
+#include "support/cli_harness.h"
 #include "corvane/CorvaneX20.h"
-#include "effect_session.h"
-#include "refine_recipe.h"
-#include "spectral_refiner.h"
+#include "separation/effect_session.h"
+#include "separation/refine_recipe.h"
+#include "separation/spectral_refiner.h"
 
 namespace corvane::clitest {
 namespace {

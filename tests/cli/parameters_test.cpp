@@ -6,7 +6,7 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
-#include "cli_harness.h"
+#include "support/cli_harness.h"
 
 namespace corvane::clitest {
 namespace {

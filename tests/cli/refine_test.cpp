@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "aligned_stream.h"
-#include "audio_file.h"
-#include "cli_harness.h"
+#include "audio/aligned_stream.h"
+#include "audio/audio_file.h"
+#include "support/cli_harness.h"
 #include "params/named_presets.h"
-#include "effect_session.h"
-#include "parameter_set.h"
+#include "separation/effect_session.h"
+#include "commands/parameter_set.h"
 
 namespace corvane::cli {
 namespace {

@@ -12,13 +12,13 @@
 #include <random>
 #include <vector>
 
-#include "aligned_stream.h"
+#include "audio/aligned_stream.h"
 #include "params/named_presets.h"
-#include "parameter_set.h"
-#include "refine_recipe.h"
-#include "refined_session.h"
-#include "spectral_refiner.h"
-#include "split_stream.h"
+#include "commands/parameter_set.h"
+#include "separation/refine_recipe.h"
+#include "separation/refined_session.h"
+#include "separation/spectral_refiner.h"
+#include "audio/split_stream.h"
 
 namespace corvane::cli {
 namespace {

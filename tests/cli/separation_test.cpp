@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
-#include "cli_harness.h"
+#include "support/cli_harness.h"
 
 namespace corvane::clitest {
 namespace {

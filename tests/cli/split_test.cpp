@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "cli_harness.h"
+#include "support/cli_harness.h"
 
 namespace corvane::clitest {
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/random.h"
-#include "platform/ui/canvas.h"
+#include "platform/ui/raster/canvas.h"
 
 using namespace corvane;
 using controls::kArtworkKey;

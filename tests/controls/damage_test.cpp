@@ -13,7 +13,7 @@
 #include "controls/rubber_knob.h"
 #include "controls/test_support.h"
 #include "platform/random.h"
-#include "platform/ui/surface.h"
+#include "platform/ui/widgets/surface.h"
 
 using namespace corvane;
 using controls::TRubberKnob;

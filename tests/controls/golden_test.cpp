@@ -14,7 +14,7 @@
 #include "controls/rubber_knob.h"
 #include "controls/test_support.h"
 #include "platform/random.h"
-#include "platform/ui/surface.h"
+#include "platform/ui/widgets/surface.h"
 #include "support/golden_picture.h"
 
 using namespace corvane;

@@ -11,8 +11,8 @@
 #include "controls/rubber_knob.h"
 #include "controls/test_support.h"
 #include "platform/float_convert.h"
-#include "platform/ui/bitmap.h"
-#include "platform/ui/canvas.h"
+#include "platform/ui/raster/bitmap.h"
+#include "platform/ui/raster/canvas.h"
 
 using namespace corvane;
 using controls::TRubberKnob;

@@ -6,7 +6,7 @@
 
 #include "controls/led_button.h"
 #include "controls/test_support.h"
-#include "platform/ui/surface.h"
+#include "platform/ui/widgets/surface.h"
 
 using namespace corvane;
 using controls::TRubberLEDButton;

@@ -10,7 +10,7 @@
 #include "controls/painted_panel.h"
 #include "controls/test_support.h"
 #include "platform/random.h"
-#include "platform/ui/surface.h"
+#include "platform/ui/widgets/surface.h"
 
 using namespace corvane;
 using controls::BlendColour;

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "platform/ui/image.h"
-#include "platform/ui/surface.h"
+#include "platform/ui/widgets/image.h"
+#include "platform/ui/widgets/surface.h"
 
 namespace corvane::test {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "cli_app.h"
+#include "commands/cli_app.h"
 #include "command_model.h"
 
 namespace corvane::cli::docs {

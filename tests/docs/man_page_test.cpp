@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "cli_app.h"
+#include "commands/cli_app.h"
 #include "command_model.h"
 #include "params/named_presets.h"
 #include "man_page.h"

@@ -15,9 +15,9 @@
 #include "editor/editor_pictures.h"
 #include "params/parameters.h"
 #include "platform/random.h"
-#include "platform/ui/font.h"
-#include "platform/ui/image.h"
-#include "platform/ui/label.h"
+#include "platform/ui/raster/font.h"
+#include "platform/ui/widgets/image.h"
+#include "platform/ui/widgets/label.h"
 
 using namespace corvane;
 using namespace corvane::test;

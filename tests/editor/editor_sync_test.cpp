@@ -10,7 +10,7 @@
 #include "editor/editor_fixture.h"
 #include "effect/corvane.h"
 #include "params/parameters.h"
-#include "platform/ui/headless_window.h"
+#include "platform/ui/backends/headless_window.h"
 #include "support/threaded_backend.h"
 
 using namespace corvane;

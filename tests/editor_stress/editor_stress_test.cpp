@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "x11/x11_harness.h"
+#include "support/x11_harness.h"
 
 using namespace corvane::x11test;
 using Clock = std::chrono::steady_clock;

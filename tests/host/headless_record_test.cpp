@@ -8,8 +8,8 @@
 
 #include "corvane/CorvaneX20.h"
 #include "host/headless_record.h"
-#include "platform/ui/form.h"
-#include "platform/ui/graphic_control.h"
+#include "platform/ui/widgets/form.h"
+#include "platform/ui/widgets/graphic_control.h"
 
 using namespace corvane;
 using platform::TShiftState;

@@ -14,9 +14,9 @@ failures=0
 
 make_tree() {
   rm -rf "$work/tree"
-  for f in src/platform/fp_mask.h src/platform/ui/form.h src/platform/guid_text.h src/engine/fft.h \
+  for f in src/platform/fp_mask.h src/platform/ui/widgets/form.h src/platform/guid_text.h src/engine/fft.h \
            src/params/parameters.h src/effect/corvane.h src/controls/knob.h src/editor/form.h \
-           src/host/plugin_base.h include/corvane/api.h apps/cli/cli_app.h; do
+           src/host/plugin_base.h include/corvane/api.h apps/cli/commands/cli_app.h; do
     mkdir -p "$work/tree/$(dirname "$f")"
     echo "#pragma once" > "$work/tree/$f"
   done
@@ -28,8 +28,8 @@ cases=(
   'src/engine/fft.cpp|#include "fft.h"|0|the include order holds'
   'src/engine/fft.cpp|#include "platform/fp_mask.h"|0|the include order holds'
   'src/engine/fft.cpp|#include "platform/guid_text.h"|1|src/engine/fft.cpp:2: includes "platform/guid_text.h" (src/engine includes src/platform): src/engine may take only'
-  'src/engine/fft.cpp|#include "platform/ui/form.h"|1|src/engine/fft.cpp:2: includes "platform/ui/form.h"'
-  'src/platform/ui/form.cpp|#include "corvane/api.h"|1|(src/platform includes include): src/platform is below include'
+  'src/engine/fft.cpp|#include "platform/ui/widgets/form.h"|1|src/engine/fft.cpp:2: includes "platform/ui/widgets/form.h"'
+  'src/platform/ui/widgets/form.cpp|#include "corvane/api.h"|1|(src/platform includes include): src/platform is below include'
   'src/engine/fft.cpp|#include "params/parameters.h"|1|src/engine and src/params are side by side'
   'src/effect/corvane.cpp|#include "editor/form.h"|1|src/effect/corvane.cpp:2: includes "editor/form.h" (src/effect includes src/editor): src/effect is below src/editor'
   'src/effect/corvane.cpp|#include "params/parameters.h"|0|the include order holds'
@@ -38,7 +38,7 @@ cases=(
   'src/editor/form.cpp|#include "host/plugin_base.h"|1|src/editor is below src/host'
   'src/host/exports.cpp|#include "corvane/api.h"|0|the include order holds'
   'src/host/exports.cpp|#include "cli_app.h"|0|the include order holds'
-  'src/host/exports.cpp|#include "../../apps/cli/cli_app.h"|1|(src/host includes apps): src/host is below apps'
+  'src/host/exports.cpp|#include "../../apps/cli/commands/cli_app.h"|1|(src/host includes apps): src/host is below apps'
   'apps/cli/main.cpp|#include "host/plugin_base.h"|0|the include order holds'
   'include/corvane/api.h|#include "host/plugin_base.h"|1|include/corvane/api.h:3: includes "host/plugin_base.h" (include includes src/host)'
 )

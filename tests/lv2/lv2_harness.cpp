@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "params/parameters.h"
-#include "realtime/allocation_counter.h"
+#include "support/allocation_counter.h"
 
 namespace corvane::lv2test {
 

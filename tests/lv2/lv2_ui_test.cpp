@@ -16,7 +16,8 @@
 #include <vector>
 
 #include "params/parameters.h"
-#include "x11/x11_harness.h"
+#include "support/private_x_server_test.h"
+#include "support/x11_harness.h"
 
 using namespace corvane;
 using namespace corvane::x11test;
@@ -30,13 +31,11 @@ struct Written {
   float value;
 };
 
-class Lv2Ui : public ::testing::Test {
+class Lv2Ui : public PrivateXServerTest {
  protected:
   void SetUp() override {
-    std::string why;
-    if (!StartPrivateServer(why)) GTEST_SKIP() << why;
-    shell = std::make_unique<XClient>();
-    ASSERT_NE(shell->Get(), nullptr);
+    PrivateXServerTest::SetUp();
+    if (NotReady()) return;
     parent = shell->MakeWindow(50, 300, 800, 300);
     library = dlopen((std::string(CORVANE_LV2_DIR) + "/corvane.lv2/corvane_ui.so").c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(library, nullptr) << dlerror();
@@ -96,7 +95,6 @@ class Lv2Ui : public ::testing::Test {
     shell->Sync();
   }
 
-  std::unique_ptr<XClient> shell;
   XWindow parent = 0, window = 0;
   void* library = nullptr;
   const LV2UI_Descriptor* descriptor = nullptr;

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/cli_harness.h"
+#include "support/cli_harness.h"
 #include "params/parameters.h"
 #include "effect/stream_timing.h"
 #include "lv2/lv2_harness.h"

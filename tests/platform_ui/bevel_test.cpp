@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/bevel.h"
-#include "platform/ui/surface.h"
+#include "platform/ui/widgets/bevel.h"
+#include "platform/ui/widgets/surface.h"
 
 using namespace corvane::platform;
 

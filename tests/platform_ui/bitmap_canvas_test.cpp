@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/bitmap.h"
-#include "platform/ui/canvas.h"
+#include "platform/ui/raster/bitmap.h"
+#include "platform/ui/raster/canvas.h"
 
 using namespace corvane::platform;
 

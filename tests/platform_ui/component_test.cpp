@@ -3,12 +3,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/component.h"
-#include "platform/ui/graphic_control.h"
-#include "platform/ui/image.h"
-#include "platform/ui/png_file.h"
-#include "platform/ui/string_list.h"
-#include "platform/ui/surface.h"
+#include "platform/ui/widgets/component.h"
+#include "platform/ui/widgets/graphic_control.h"
+#include "platform/ui/widgets/image.h"
+#include "platform/ui/raster/png_file.h"
+#include "platform/ui/widgets/string_list.h"
+#include "platform/ui/widgets/surface.h"
 
 using namespace corvane::platform;
 

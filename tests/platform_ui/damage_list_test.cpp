@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/random.h"
-#include "platform/ui/damage_list.h"
+#include "platform/ui/raster/damage_list.h"
 
 using namespace corvane::platform;
 

@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/ui/form.h"
-#include "platform/ui/headless_window.h"
+#include "platform/ui/widgets/form.h"
+#include "platform/ui/backends/headless_window.h"
 #include "support/threaded_backend.h"
 
 using namespace corvane::platform;

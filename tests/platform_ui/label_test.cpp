@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/canvas.h"
-#include "platform/ui/label.h"
-#include "platform/ui/surface.h"
-#include "platform/ui/text_renderer.h"
+#include "platform/ui/raster/canvas.h"
+#include "platform/ui/widgets/label.h"
+#include "platform/ui/widgets/surface.h"
+#include "platform/ui/raster/text_renderer.h"
 
 using namespace corvane::platform;
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/canvas.h"
-#include "platform/ui/graphic_control.h"
-#include "platform/ui/surface.h"
+#include "platform/ui/raster/canvas.h"
+#include "platform/ui/widgets/graphic_control.h"
+#include "platform/ui/widgets/surface.h"
 
 using namespace corvane::platform;
 

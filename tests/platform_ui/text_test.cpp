@@ -3,10 +3,10 @@
 #include <set>
 #include <string>
 
-#include "platform/ui/bitmap.h"
-#include "platform/ui/canvas.h"
-#include "platform/ui/font.h"
-#include "platform/ui/text_renderer.h"
+#include "platform/ui/raster/bitmap.h"
+#include "platform/ui/raster/canvas.h"
+#include "platform/ui/raster/font.h"
+#include "platform/ui/raster/text_renderer.h"
 
 using namespace corvane::platform;
 

@@ -3,7 +3,7 @@
 // of ours can fill.
 #include <gtest/gtest.h>
 
-#include "platform/ui/x11_pixel_format.h"
+#include "platform/ui/backends/x11_pixel_format.h"
 
 using corvane::platform::MakeColour;
 using corvane::platform::TX11PixelFormat;

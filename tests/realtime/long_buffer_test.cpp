@@ -10,7 +10,7 @@
 #include <random>
 #include <vector>
 
-#include "allocation_counter.h"
+#include "support/allocation_counter.h"
 #include "effect/corvane.h"
 #include "params/parameters.h"
 #include "engine/block_processor.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "allocation_counter.h"
+#include "support/allocation_counter.h"
 #include "effect/corvane.h"
 #include "engine/buffer_calculator.h"
 #include "engine/channel.h"

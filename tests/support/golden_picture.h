@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/ui/bitmap.h"
-#include "platform/ui/png_file.h"
+#include "platform/ui/raster/bitmap.h"
+#include "platform/ui/raster/png_file.h"
 
 namespace corvane::test {
 

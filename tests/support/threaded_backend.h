@@ -10,8 +10,8 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/ui/form.h"
-#include "platform/ui/window_backend.h"
+#include "platform/ui/widgets/form.h"
+#include "platform/ui/widgets/window_backend.h"
 
 namespace corvane::test {
 

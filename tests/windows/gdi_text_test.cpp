@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "platform/ui/font.h"
-#include "platform/ui/text_renderer.h"
+#include "platform/ui/raster/font.h"
+#include "platform/ui/raster/text_renderer.h"
 
 using namespace corvane::platform;
 

@@ -14,10 +14,10 @@
 #include <thread>
 #include <vector>
 
-#include "platform/ui/font.h"
-#include "platform/ui/form.h"
-#include "platform/ui/graphic_control.h"
-#include "platform/ui/win32_window.h"
+#include "platform/ui/raster/font.h"
+#include "platform/ui/widgets/form.h"
+#include "platform/ui/widgets/graphic_control.h"
+#include "platform/ui/backends/win32_window.h"
 
 using namespace corvane::platform;
 

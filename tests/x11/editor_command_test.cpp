@@ -12,9 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "cli/cli_harness.h"
+#include "support/cli_harness.h"
 #include "params/parameters.h"
-#include "x11/x11_harness.h"
+#include "support/private_x_server_test.h"
+#include "support/x11_harness.h"
 
 #include <sndfile.h>
 
@@ -94,14 +95,8 @@ std::vector<std::string> Words(const std::string& line) {
   return words;
 }
 
-class EditorWindowCommand : public ::testing::Test {
+class EditorWindowCommand : public PrivateXServerTest {
  protected:
-  void SetUp() override {
-    std::string why;
-    if (!StartPrivateServer(why)) GTEST_SKIP() << why;
-    shell = std::make_unique<XClient>();
-    ASSERT_NE(shell->Get(), nullptr);
-  }
   void Click(XWindow editor, const char* control) {
     const corvane::platform::TPoint p = ControlCentre(control);
     shell->MoveTo(editor, p.x, p.y);
@@ -109,7 +104,6 @@ class EditorWindowCommand : public ::testing::Test {
     shell->Button(1, false);
   }
   ScratchDir dir;
-  std::unique_ptr<XClient> shell;
 };
 
 }  // namespace

@@ -10,7 +10,8 @@
 #include <string>
 #include <thread>
 
-#include "x11/x11_harness.h"
+#include "support/private_x_server_test.h"
+#include "support/x11_harness.h"
 
 using namespace corvane::x11test;
 using corvane::platform::TPoint;
@@ -21,13 +22,11 @@ constexpr int kGain = 1, kEnableCentre = 2, kBassCutoff = 3, kTrebleCutoff = 4, 
 const char* const kCentreKnobs[] = {"rkBassCutoff", "rkTrebleCutoff", "rkCentreWidth",
                                      "rkCentreProfile", "rkPhaseWindow", "rkPhaseProfile"};
 
-class EditorWindow : public ::testing::Test {
+class EditorWindow : public PrivateXServerTest {
  protected:
   void SetUp() override {
-    std::string why;
-    if (!StartPrivateServer(why)) GTEST_SKIP() << why;
-    shell = std::make_unique<XClient>();
-    ASSERT_NE(shell->Get(), nullptr);
+    PrivateXServerTest::SetUp();
+    if (NotReady()) return;
     // Room above and below: a drag may leave the window.
     parent = shell->MakeWindow(100, 300, 800, 300);
     effect = DelphiCreateEffect();
@@ -90,7 +89,6 @@ class EditorWindow : public ::testing::Test {
     return WaitUntil([&] { return DelphiGetParameter(effect, index) == value; });
   }
 
-  std::unique_ptr<XClient> shell;
   XWindow parent = 0;
   XWindow window = 0;
   CorvaneEffect effect = nullptr;

@@ -18,8 +18,8 @@
 #include <string>
 
 #include "editor/corvane_edit_form.h"
-#include "platform/ui/font.h"
-#include "platform/ui/x11_resolution.h"
+#include "platform/ui/raster/font.h"
+#include "platform/ui/backends/x11_resolution.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>

@@ -285,7 +285,7 @@ def refine_section(figures, sets, held, infos):
            "`corvane process` puts files through a second stage by default (`--refine on`): the effect's outputs "
            "in both modes are taken as estimates of the accompaniment and the vocal, and the input is "
            "re-synthesised through a soft mask computed from them per cell of a short-time spectrum "
-           "(`apps/cli/spectral_refiner.h`; the recipe of each mode in `apps/cli/refine_recipe.cpp`, found on "
+           "(`apps/cli/separation/spectral_refiner.h`; the recipe of each mode in `apps/cli/separation/refine_recipe.cpp`, found on "
            f"set {', '.join(s for s in sets if s not in held) or sets[0]} by `tools/collection/tune_refine.py`). "
            "Medians over the songs without and with it, the change of the medians, and how many songs gain "
            "or lose, with the largest loss.\n",

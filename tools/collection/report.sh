@@ -40,7 +40,7 @@ if [ "${TUNE:-0}" = 1 ]; then
     nice -n 10 "$python" "$tools/tune_refine.py" --collection out/collection/A --mode "$mode" --corvane "$corvane" \
       --log "out/tune-refine-$mode.jsonl" | tail -1
   done
-  echo "apps/cli/refine_recipe.cpp holds the refinement's recipes" >&2
+  echo "apps/cli/separation/refine_recipe.cpp holds the refinement's recipes" >&2
 fi
 nice -n 10 "$python" "$tools/report.py" --collection out/collection --sets A,B,C --corvane "$corvane" \
   --markdown docs/presets.md --chart docs/presets.png --json out/presets-figures.json

@@ -7,8 +7,8 @@
 
 `corvane process --refine on` re-synthesises the input through a soft mask
 computed, cell by cell of a short-time spectrum, from the effect's own
-outputs in both modes (apps/cli/spectral_refiner.h). Which mask is a recipe
-(apps/cli/refine_recipe.h), whose values this searches:
+outputs in both modes (apps/cli/separation/spectral_refiner.h). Which mask is a recipe
+(apps/cli/separation/refine_recipe.h), whose values this searches:
 
     gain  = (own / input) ** gain_power                          (at most 1)
           * (own**exponent / (own**exponent + (bias * other)**exponent)) ** ratio_power
@@ -36,7 +36,7 @@ The objectives, on the medians over the songs of the set:
            output must lower the vocal at least as much as the effect alone)
   isolate  SDR + 0.25 x the lower quartile of the SDR
 
-The values the search ends with go into apps/cli/refine_recipe.cpp by hand;
+The values the search ends with go into apps/cli/separation/refine_recipe.cpp by hand;
 the report (report.sh) then scores the program itself on all sets.
 """
 

@@ -10,8 +10,8 @@
 #include <string_view>
 
 #include "bash_completion.h"
-#include "cli_app.h"
-#include "cli_error.h"
+#include "commands/cli_app.h"
+#include "commands/cli_error.h"
 #include "command_model.h"
 #include "params/named_presets.h"
 #include "params/parameters.h"
