@@ -9,7 +9,7 @@
 // The input is made with integer arithmetic only, so it is the same on every
 // machine whatever its maths library. The files were written by the code
 // they guard; to write them again after a deliberate change of the sound:
-//   CORVANE_WRITE_GOLDEN_AUDIO=1 build/tests/corvane_golden_audio_tests
+//   CORVANE_UPDATE_GOLDEN=1 build/tests/corvane_golden_audio_tests
 // (the WAV headers carry a time stamp, so only the sample data is compared).
 #include <gtest/gtest.h>
 #include <sndfile.h>
@@ -182,7 +182,7 @@ class GoldenAudio : public ::testing::TestWithParam<GoldenCase> {};
 TEST_P(GoldenAudio, OutputMatchesTheStoredFile) {
   const GoldenCase& c = GetParam();
   const std::vector<float> out = Render(c);
-  if (std::getenv("CORVANE_WRITE_GOLDEN_AUDIO") != nullptr) {
+  if (std::getenv("CORVANE_UPDATE_GOLDEN") != nullptr) {
     WriteGolden(c, out);
     GTEST_SKIP() << "wrote " << GoldenPath(c);
   }
