@@ -74,8 +74,8 @@ std::size_t BufferBytes(const CorvaneWaveFormat& f, std::int32_t frames) {
 // freed (and so made anew) and editors made. Calls beyond it do nothing.
 struct Budget {
   std::int32_t frames = kFramesPerInput;
-  int effects = kEffectsPerInput;
-  int editors = 0;  // set by the input's first choice
+  int effects = 0;  // both set by the input's first choice
+  int editors = 0;
 };
 
 // Most transforms are short and a few long: the length's bit count comes
@@ -337,7 +337,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   int calls = 0;
   Budget budget;
-  if (in.ConsumeIntegralInRange<int>(0, kEditorOdds - 1) == 0) budget.editors = kEditorsPerInput;
+  if (in.ConsumeIntegralInRange<int>(0, kEditorOdds - 1) == 0) {
+    budget.effects = kEffectsPerInput;
+    budget.editors = kEditorsPerInput;
+  }
   while (in.remaining_bytes() > 0 && ++calls < kMaxCalls) {
     const int index = in.ConsumeIntegralInRange<int>(0, kMaxEffects - 1);
     Slot& slot = slots[static_cast<std::size_t>(index)];

@@ -28,11 +28,12 @@ inline constexpr int kMaxCalls = 200;
 inline constexpr int kFrameBits = 13;
 inline constexpr std::int32_t kMaxFrames = (std::int32_t{1} << kFrameBits) - 1;
 inline constexpr std::int32_t kFramesPerInput = 16384;
-// Making an effect or an editor costs more than a whole input should (their
-// tables; the editor draws its knobs, about fifty inputs' worth): an input
-// frees at most this many effects (the next call on the slot makes a new
-// one) and makes at most this many editors; further such calls do nothing.
-// Only one input in kEditorOdds may make an editor at all: the one whose
+// Making an effect or an editor costs more than a whole input should (an
+// effect sizes every buffer for the longest piece at its rate; the editor
+// draws its knobs, about fifty inputs' worth): an input frees at most this
+// many effects (the next call on the slot makes a new one) and makes at most
+// this many editors; further such calls do nothing. Only one input in
+// kEditorOdds may free an effect or make an editor at all: the one whose
 // first choice (ConsumeIntegralInRange(0, kEditorOdds - 1)) is 0.
 inline constexpr int kEffectsPerInput = 1;
 inline constexpr int kEditorsPerInput = 1;

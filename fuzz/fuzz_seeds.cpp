@@ -71,7 +71,8 @@ bool WriteSound(const fs::path& path, int format, int channels, int rate, int fr
 // these calls.
 class ExportsInput {
  public:
-  // `editors`: the input may make an editor (its first choice).
+  // `editors`: the input may make an editor and free an effect (its first
+  // choice).
   explicit ExportsInput(bool editors = false) {
     Integral<int>(0, exports_protocol::kEditorOdds - 1, editors ? 0 : 1);
   }
@@ -279,7 +280,7 @@ int main(int argc, char** argv) {
            .Free(0)
            .Touch(0)},
       {"two_effects_one_freed_midway",
-       ExportsInput()
+       ExportsInput(true)
            .Touch(0)
            .Touch(1)
            .Format(0, exports_protocol::kFloatStereo, 0)
