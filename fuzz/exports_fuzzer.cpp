@@ -74,7 +74,7 @@ std::size_t BufferBytes(const CorvaneWaveFormat& f, std::int32_t frames) {
 // freed (and so made anew) and editors made. Calls beyond it do nothing.
 struct Budget {
   std::int32_t frames = kFramesPerInput;
-  int effects = 0;  // both set by the input's first choice
+  int effects = 0;  // both set by the input's hash
   int editors = 0;
 };
 
@@ -337,10 +337,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   int calls = 0;
   Budget budget;
-  if (in.ConsumeIntegralInRange<int>(0, kEditorOdds - 1) == 0) {
-    budget.effects = kEffectsPerInput;
-    budget.editors = kEditorsPerInput;
-  }
+  const std::uint32_t costly = InputHash(data, size) % kCostlyChoices;
+  if (costly == kEditingChoice) budget.editors = kEditorsPerInput;
+  if (costly < kFreeingChoices) budget.effects = kEffectsPerInput;
   while (in.remaining_bytes() > 0 && ++calls < kMaxCalls) {
     const int index = in.ConsumeIntegralInRange<int>(0, kMaxEffects - 1);
     Slot& slot = slots[static_cast<std::size_t>(index)];

@@ -6,6 +6,7 @@
 // rule); sample bytes from its front.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace exports_protocol {
@@ -29,15 +30,30 @@ inline constexpr int kFrameBits = 13;
 inline constexpr std::int32_t kMaxFrames = (std::int32_t{1} << kFrameBits) - 1;
 inline constexpr std::int32_t kFramesPerInput = 16384;
 // Making an effect or an editor costs more than a whole input should (an
-// effect sizes every buffer for the longest piece at its rate; the editor
-// draws its knobs, about fifty inputs' worth): an input frees at most this
-// many effects (the next call on the slot makes a new one) and makes at most
-// this many editors; further such calls do nothing. Only one input in
-// kEditorOdds may free an effect or make an editor at all: the one whose
-// first choice (ConsumeIntegralInRange(0, kEditorOdds - 1)) is 0.
+// effect sizes every buffer for the longest piece at its rate, which under
+// the sanitizers means fresh zeroed pages; the editor draws its knobs,
+// about fifty inputs' worth): an input frees at most this many effects
+// (the next call on the slot makes a new one) and makes at most this many
+// editors; further such calls do nothing. Whether an input may do either
+// at all follows from a hash of all its bytes (InputHash) modulo
+// kCostlyChoices: kEditingChoice may make an editor and free an effect
+// (one input in 256), below kFreeingChoices may free an effect (one in
+// 64), any other value neither. A hash and not a byte of the input: the
+// fuzzer keeps and mutates the inputs that found something, and most
+// mutations would keep a byte that grants the costly calls, so that in
+// time most inputs run would pay for them; a mutated input hashes anew.
 inline constexpr int kEffectsPerInput = 1;
 inline constexpr int kEditorsPerInput = 1;
-inline constexpr int kEditorOdds = 16;
+inline constexpr std::uint32_t kCostlyChoices = 256;
+inline constexpr std::uint32_t kFreeingChoices = 4;
+inline constexpr std::uint32_t kEditingChoice = 0;
+
+// 32-bit FNV-1a over the input's bytes.
+inline constexpr std::uint32_t InputHash(const std::uint8_t* data, std::size_t size) {
+  std::uint32_t h = 2166136261u;
+  for (std::size_t i = 0; i < size; ++i) h = (h ^ data[i]) * 16777619u;
+  return h;
+}
 
 // The call made with an effect slot (ConsumeIntegralInRange(0, kLastCall)).
 enum Call : int {

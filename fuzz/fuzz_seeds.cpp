@@ -71,11 +71,10 @@ bool WriteSound(const fs::path& path, int format, int channels, int rate, int fr
 // these calls.
 class ExportsInput {
  public:
-  // `editors`: the input may make an editor and free an effect (its first
-  // choice).
-  explicit ExportsInput(bool editors = false) {
-    Integral<int>(0, exports_protocol::kEditorOdds - 1, editors ? 0 : 1);
-  }
+  // `editors`: the input may make an editor and free an effect, which its
+  // hash decides: Bytes() then ends the calls with a parameter read on
+  // slot 1 whose index makes the hash come out so.
+  explicit ExportsInput(bool editors = false) : editors_(editors) {}
 
   template <typename T>
   void Integral(T min, T max, T value) {
@@ -129,7 +128,20 @@ class ExportsInput {
   ExportsInput& Free(int slot) { return Call(slot, exports_protocol::kFree); }
 
   // The input: the bytes in the order they are taken, from the end.
-  std::string Bytes() const { return std::string(taken_.rbegin(), taken_.rend()); }
+  std::string Bytes() const {
+    if (!editors_) return Reversed(taken_);
+    for (std::uint32_t salt = 0;; ++salt) {
+      ExportsInput salted = *this;
+      salted.Call(1, exports_protocol::kGetParameter);
+      salted.Integral<std::uint32_t>(0, UINT32_MAX, salt);
+      const std::string bytes = Reversed(salted.taken_);
+      const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+      if (exports_protocol::InputHash(data, bytes.size()) % exports_protocol::kCostlyChoices ==
+          exports_protocol::kEditingChoice) {
+        return bytes;
+      }
+    }
+  }
 
  private:
   ExportsInput& Call(int slot, exports_protocol::Call call) {
@@ -137,6 +149,10 @@ class ExportsInput {
     Integral<int>(0, exports_protocol::kLastCall, call);
     return *this;
   }
+  static std::string Reversed(const std::vector<std::uint8_t>& taken) {
+    return std::string(taken.rbegin(), taken.rend());
+  }
+  bool editors_ = false;
   std::vector<std::uint8_t> taken_;
 };
 
