@@ -34,7 +34,7 @@ void BM_ApplyLifter(benchmark::State& state) {
   const float fs = 44100.0f * static_cast<float>(n / 4096);
   const std::vector<float> left = ToneSpectrum(n, 1), right = ToneSpectrum(n, 2);
   std::vector<float> l(left.size()), r(right.size()), envelope(static_cast<std::size_t>(n) + 4);
-  const corvane::LifterSettings settings;
+  const corvane::TLifterSettings settings;
   corvane::platform::TRandomGenerator generator(0);
   for (auto _ : state) {
     std::copy(left.begin(), left.end(), l.begin());

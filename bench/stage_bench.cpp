@@ -39,7 +39,7 @@ void BM_SpectralCore(benchmark::State& state) {
   MixSpectra(n, left, right);
   std::vector<float> l(left.size()), r(right.size());
   corvane::TSpectralCore core;
-  corvane::SpectralSettings settings;
+  corvane::TSpectralSettings settings;
   settings.isolate = state.range(1) != 0;
   const float rate = 44100.0f * static_cast<float>(n / 4096);
   for (auto _ : state) {

@@ -249,7 +249,7 @@ int main(int argc, char** argv) {
   };
   int n = 0;
   for (const std::string& text : presets) WriteBytes(root / "preset" / ("seed" + std::to_string(n++) + ".json"), text);
-  for (const corvane::NamedPreset& named : corvane::kNamedPresets) {
+  for (const corvane::TNamedPreset& named : corvane::kNamedPresets) {
     corvane::cli::ParameterSet set = defaults;
     set.values = named.values;
     WriteBytes(root / "preset" / (std::string("named_") + named.name + ".json"), corvane::cli::PresetText(set));

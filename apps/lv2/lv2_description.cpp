@@ -61,8 +61,8 @@ std::string AudioPort(std::uint32_t index, bool input, const char* symbol, const
   return out.str();
 }
 
-std::string ControlPort(const ParameterInfo& p) {
-  const PortRange range = PortRangeOf(p);
+std::string ControlPort(const TParameterInfo& p) {
+  const TPortRange range = PortRangeOf(p);
   std::ostringstream out;
   out << "[\n    a lv2:InputPort , lv2:ControlPort ;\n"
       << "    lv2:index " << kFirstControlPort + static_cast<std::uint32_t>(p.index) << " ;\n"
@@ -105,12 +105,14 @@ const char* kPrefixes =
     "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n"
     "@prefix urid: <http://lv2plug.in/ns/ext/urid#> .\n\n";
 
-std::string PresetUri(const NamedPreset& preset) { return std::string(kPluginUri) + "#preset-" + preset.name; }
+std::string PresetUri(const TNamedPreset& preset) {
+  return std::string(kPluginUri) + "#preset-" + preset.name;
+}
 
 // A preset that holds the effect's defaults would only repeat the entry
 // every host has for the plug-in's defaults.
-bool HoldsTheDefaults(const NamedPreset& preset) {
-  for (const ParameterInfo& p : kParameters) {
+bool HoldsTheDefaults(const TNamedPreset& preset) {
+  for (const TParameterInfo& p : kParameters) {
     if (preset.values[static_cast<std::size_t>(p.index)] != p.defaultValue) return false;
   }
   return true;
@@ -122,7 +124,7 @@ std::string Manifest() {
       << "> ;\n  rdfs:seeAlso <corvane.ttl> .\n\n"
       << "<" << kUiUri << ">\n  a ui:X11UI ;\n  ui:binary <" << kUiBinary << "> ;\n  rdfs:seeAlso <corvane.ttl> .\n\n"
       << "<" << kGtk3UiUri << ">\n  a ui:Gtk3UI ;\n  ui:binary <" << kUiBinary << "> ;\n  rdfs:seeAlso <corvane.ttl> .\n";
-  for (const NamedPreset& preset : kNamedPresets) {
+  for (const TNamedPreset& preset : kNamedPresets) {
     if (HoldsTheDefaults(preset)) continue;
     out << "\n<" << PresetUri(preset) << ">\n  a pset:Preset ;\n  lv2:appliesTo <" << kPluginUri
         << "> ;\n  rdfs:seeAlso <presets.ttl> .\n";
@@ -135,12 +137,12 @@ std::string Manifest() {
 std::string Presets() {
   std::ostringstream out;
   out << kPrefixes;
-  for (const NamedPreset& preset : kNamedPresets) {
+  for (const TNamedPreset& preset : kNamedPresets) {
     if (HoldsTheDefaults(preset)) continue;
     out << "<" << PresetUri(preset) << ">\n  a pset:Preset ;\n  lv2:appliesTo <" << kPluginUri << "> ;\n"
         << "  rdfs:label \"" << preset.name << "\" ;\n  rdfs:comment \"" << preset.description << "\" ;\n  lv2:port";
     const char* separator = " ";
-    for (const ParameterInfo& p : kParameters) {
+    for (const TParameterInfo& p : kParameters) {
       out << separator << "[\n    lv2:symbol \"" << p.port.symbol << "\" ;\n    pset:value "
           << Number(DisplayValue(p, preset.values[static_cast<std::size_t>(p.index)])) << "\n  ]";
       separator = " , ";
@@ -166,7 +168,7 @@ std::string Description() {
       << "  lv2:port " << AudioPort(kPortInLeft, true, "in_l", "In L") << " , "
       << AudioPort(kPortInRight, true, "in_r", "In R") << " , " << AudioPort(kPortOutLeft, false, "out_l", "Out L")
       << " , " << AudioPort(kPortOutRight, false, "out_r", "Out R");
-  for (const ParameterInfo& p : kParameters) out << " , " << ControlPort(p);
+  for (const TParameterInfo& p : kParameters) out << " , " << ControlPort(p);
   out << " , [\n    a lv2:OutputPort , lv2:ControlPort ;\n    lv2:index " << kPortLatency
       << " ;\n    lv2:symbol \"latency\" ;\n    lv2:name \"Latency\" ;\n"
       << "    lv2:designation lv2:latency ;\n    lv2:portProperty lv2:reportsLatency , lv2:integer ;\n"

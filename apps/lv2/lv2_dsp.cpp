@@ -78,7 +78,7 @@ class Plugin {
   // The raw values last handed to the effect (NaN: none yet), and each
   // port's range in its own unit.
   std::array<float, kParameterCount> applied_{};
-  std::array<PortRange, kParameterCount> ranges_{};
+  std::array<TPortRange, kParameterCount> ranges_{};
   LV2_Log_Log* log_ = nullptr;
   LV2_URID warning_ = 0;
 };
@@ -108,7 +108,8 @@ Plugin* Plugin::Create(double sampleRate, const LV2_Feature* const* features) {
   if (DelphiCheckInputFormat(plugin->effect_, &format) == 0 || DelphiSetInputFormat(plugin->effect_, &format) != 0) {
     return nullptr;
   }
-  for (const ParameterInfo& p : kParameters) plugin->ranges_[static_cast<std::size_t>(p.index)] = PortRangeOf(p);
+  for (const TParameterInfo& p : kParameters)
+    plugin->ranges_[static_cast<std::size_t>(p.index)] = PortRangeOf(p);
   plugin->applied_.fill(std::numeric_limits<float>::quiet_NaN());
   if (!plugin->drive_.Prepare(plugin->effect_, rate) || !plugin->drive_.WarmUp()) return nullptr;
   // Ready to run, also for a host that runs without activating first.
@@ -148,7 +149,7 @@ void Plugin::Connect(std::uint32_t port, void* data) {
 // Control values changed since the last run reach the effect before the
 // audio does, in the raw form the effect keeps (RawForPort).
 void Plugin::ApplyControls() {
-  for (const ParameterInfo& p : kParameters) {
+  for (const TParameterInfo& p : kParameters) {
     const std::size_t i = static_cast<std::size_t>(p.index);
     if (controls_[i] == nullptr) continue;
     const float raw = RawForPort(p, ranges_[i], *controls_[i]);

@@ -70,7 +70,7 @@ class Ui {
   std::unique_ptr<Gtk3Widget> gtk3_;
   // The raw value each port last stood for, from the host or from us.
   std::array<float, kParameterCount> known_{};
-  std::array<PortRange, kParameterCount> ranges_{};
+  std::array<TPortRange, kParameterCount> ranges_{};
 };
 
 Ui* Ui::Create(LV2UI_Write_Function write, LV2UI_Controller controller, LV2UI_Widget* widget,
@@ -114,7 +114,7 @@ bool Ui::Prepare(LV2UI_Write_Function write, LV2UI_Controller controller) {
   controller_ = controller;
   proxy_ = DelphiCreateEffect();
   if (proxy_ == nullptr || DelphiGetEditorSize(&width_, &height_) != 0) return false;
-  for (const ParameterInfo& p : kParameters) {
+  for (const TParameterInfo& p : kParameters) {
     const auto i = static_cast<std::size_t>(p.index);
     ranges_[i] = PortRangeOf(p);
     known_[i] = DelphiGetParameter(proxy_, p.index);
@@ -164,7 +164,7 @@ int Ui::Idle() {
   if (ownWindow_ && ownWindow_->Closed()) return 1;
   if (DelphiGetParamsDirty(proxy_) == 0) return 0;
   DelphiSetParamsDirty(proxy_, 0);
-  for (const ParameterInfo& p : kParameters) {
+  for (const TParameterInfo& p : kParameters) {
     const auto i = static_cast<std::size_t>(p.index);
     const float raw = DelphiGetParameter(proxy_, p.index);
     if (raw == known_[i]) continue;

@@ -31,19 +31,19 @@ std::string Number(double v) {
   return text;
 }
 
-const NamedPreset* Find(const char* name) {
-  for (const NamedPreset& preset : kNamedPresets) {
+const TNamedPreset* Find(const char* name) {
+  for (const TNamedPreset& preset : kNamedPresets) {
     if (std::string(preset.name) == name) return &preset;
   }
   return nullptr;
 }
 
-float RawValue(const NamedPreset& preset, const ParameterInfo& p) {
+float RawValue(const TNamedPreset& preset, const TParameterInfo& p) {
   return preset.values[static_cast<std::size_t>(p.index)];
 }
 
 std::string DropIn() {
-  const NamedPreset& start = *Find(kPreset);
+  const TNamedPreset& start = *Find(kPreset);
   std::ostringstream out;
   out << "# Corvane karaoke: a virtual sink that removes the centre (the lead vocal)\n"
          "# of everything played into it, then plays the rest on the default output.\n"
@@ -71,7 +71,7 @@ std::string DropIn() {
       << kNode << "\n            plugin = \"" << lv2::kPluginUri
       << "\"\n"
          "            control = {\n";
-  for (const ParameterInfo& p : kParameters) {
+  for (const TParameterInfo& p : kParameters) {
     out << "              \"" << p.port.symbol << "\" = " << Number(DisplayValue(p, RawValue(start, p))) << "\n";
   }
   out << "            }\n"
@@ -91,10 +91,10 @@ std::string DropIn() {
   return out.str();
 }
 
-std::string Props(const NamedPreset& preset) {
+std::string Props(const TNamedPreset& preset) {
   std::ostringstream out;
   out << "{ params = [\n";
-  for (const ParameterInfo& p : kParameters) {
+  for (const TParameterInfo& p : kParameters) {
     out << "  \"" << kNode << ":" << p.port.symbol << "\" " << Number(DisplayValue(p, RawValue(preset, p)))
         << "\n";
   }
@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
   std::error_code error;
   std::filesystem::create_directories(dir / "presets", error);
   bool ok = !error && Write(dir / "corvane-karaoke.conf", DropIn());
-  for (const NamedPreset& preset : kNamedPresets) {
+  for (const TNamedPreset& preset : kNamedPresets) {
     ok = ok && Write(dir / "presets" / (std::string(preset.name) + ".props"), Props(preset));
   }
   if (!ok) {

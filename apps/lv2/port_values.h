@@ -12,7 +12,7 @@ namespace corvane::lv2 {
 // A value outside the port's range is held at the nearer end and one that
 // is not a number reads as the default; a port at its default as the
 // description shows it gives exactly the effect's default (RawFromShown).
-inline float RawForPort(const ParameterInfo& p, const PortRange& range, double value) {
+inline float RawForPort(const TParameterInfo& p, const TPortRange& range, double value) {
   if (!std::isfinite(value)) value = range.defaultValue;
   return RawFromShown(p, std::clamp(value, range.minimum, range.maximum));
 }

@@ -19,13 +19,13 @@ bool Resolve(HMODULE module, const char* name, Function& out, std::string& error
 
 }  // namespace
 
-TCorvaneLibrary::TCorvaneLibrary(const std::string& path) {
+CorvaneLibrary::CorvaneLibrary(const std::string& path) {
   HMODULE module = LoadLibraryA(path.c_str());
   if (module == nullptr) {
     error_ = "LoadLibrary failed for " + path + " (error " + std::to_string(GetLastError()) + ")";
     return;
   }
-  TExports& e = exports_;
+  ExportTable& e = exports_;
   bool ok = true;
   ok &= Resolve(module, "DelphiDDXSDKVersion", e.DDXSDKVersion, error_);
   ok &= Resolve(module, "DelphiEffectCLSID", e.EffectCLSID, error_);
@@ -52,13 +52,13 @@ TCorvaneLibrary::TCorvaneLibrary(const std::string& path) {
   ok &= Resolve(module, "DelphiDestroyEditor", e.DestroyEditor, error_);
   if (!ok) {
     FreeLibrary(module);
-    exports_ = TExports{};
+    exports_ = ExportTable{};
     return;
   }
   module_ = module;
 }
 
-TCorvaneLibrary::~TCorvaneLibrary() {
+CorvaneLibrary::~CorvaneLibrary() {
   if (module_ != nullptr) FreeLibrary(static_cast<HMODULE>(module_));
 }
 

@@ -1,4 +1,4 @@
-// TCorvaneLibrary: CorvaneX20.dll loaded as a shell loads it, with
+// CorvaneLibrary: CorvaneX20.dll loaded as a shell loads it, with
 // LoadLibrary and GetProcAddress by the plain names of the 23 exports. A
 // library that cannot be loaded, or lacks any of the names, is refused with
 // the reason.
@@ -13,7 +13,7 @@
 
 namespace corvane::host {
 
-struct TExports {
+struct ExportTable {
   decltype(&DelphiDDXSDKVersion) DDXSDKVersion = nullptr;
   decltype(&DelphiEffectCLSID) EffectCLSID = nullptr;
   decltype(&DelphiPropertiesCLSID) PropertiesCLSID = nullptr;
@@ -39,23 +39,23 @@ struct TExports {
   decltype(&DelphiDestroyEditor) DestroyEditor = nullptr;
 };
 
-class TCorvaneLibrary {
+class CorvaneLibrary {
  public:
   // Loads the DLL at `path`; Loaded() tells whether it worked, Error() why
   // not.
-  explicit TCorvaneLibrary(const std::string& path);
+  explicit CorvaneLibrary(const std::string& path);
   // FreeLibrary: the library's unload runs here.
-  ~TCorvaneLibrary();
-  TCorvaneLibrary(const TCorvaneLibrary&) = delete;
-  TCorvaneLibrary& operator=(const TCorvaneLibrary&) = delete;
+  ~CorvaneLibrary();
+  CorvaneLibrary(const CorvaneLibrary&) = delete;
+  CorvaneLibrary& operator=(const CorvaneLibrary&) = delete;
 
   bool Loaded() const { return module_ != nullptr; }
   const std::string& Error() const { return error_; }
-  const TExports& Exports() const { return exports_; }
+  const ExportTable& Exports() const { return exports_; }
 
  private:
   void* module_ = nullptr;
-  TExports exports_;
+  ExportTable exports_;
   std::string error_;
 };
 

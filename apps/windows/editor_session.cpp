@@ -17,15 +17,15 @@ namespace {
 constexpr int kSettle = 150;
 
 // A knob of the layout: its parameter and its box in the editor.
-struct TKnob {
+struct LayoutKnob {
   std::int32_t parameter;
   int left;
   int top;
   int CentreX() const { return left + 47; }
   int CentreY() const { return top + 42; }
 };
-constexpr TKnob kGain{1, 23, 176};
-constexpr TKnob kBassCutoff{3, 199, 55};
+constexpr LayoutKnob kGain{1, 23, 176};
+constexpr LayoutKnob kBassCutoff{3, 199, 55};
 constexpr int kKnobWidth = 94;
 constexpr int kKnobHeight = 84;
 
@@ -39,7 +39,7 @@ void Expect(bool condition, const std::string& why) {
   ExitProcess(1);
 }
 
-int KnobChanges(const TPicture& a, const TPicture& b, const TKnob& k) {
+int KnobChanges(const WindowPicture& a, const WindowPicture& b, const LayoutKnob& k) {
   return a.DifferingIn(b, k.left, k.top, k.left + kKnobWidth, k.top + kKnobHeight);
 }
 
@@ -51,11 +51,11 @@ void PostMouse(HWND editor, UINT message, WPARAM buttons, int x, int y) {
   ClientToScreen(editor, &screen);
   SetCursorPos(screen.x, screen.y);
   PostMessageW(editor, message, buttons, MAKELPARAM(x, y));
-  THostWindow::Pump(kSettle);
+  HostWindow::Pump(kSettle);
 }
 
-struct TSetterArguments {
-  const TExports* exports;
+struct SetterArguments {
+  const ExportTable* exports;
   CorvaneEffect effect;
   std::int32_t index;
   float value;
@@ -63,20 +63,20 @@ struct TSetterArguments {
 };
 
 DWORD WINAPI SetFromAnotherThread(void* argument) {
-  auto* a = static_cast<TSetterArguments*>(argument);
+  auto* a = static_cast<SetterArguments*>(argument);
   a->result = a->exports->SetParameter(a->effect, a->index, a->value);
   return 0;
 }
 
-struct TConnectArguments {
-  const TExports* exports;
+struct ConnectArguments {
+  const ExportTable* exports;
   CorvaneEffect effect;
   void* editor;
   std::int32_t result;
 };
 
 DWORD WINAPI ConnectFromAnotherThread(void* argument) {
-  auto* a = static_cast<TConnectArguments*>(argument);
+  auto* a = static_cast<ConnectArguments*>(argument);
   a->result = a->exports->ConnectEditor(a->effect, a->editor);
   return 0;
 }
@@ -97,7 +97,8 @@ enum class TConnect { Here, FromAnotherThread };
 
 // Creates, connects, drives and destroys one editor in `page`. Connected
 // from another thread, the editor is shown the Isolate mode first.
-void DriveEditor(const TExports& x, THostWindow& page, const std::string& screenshot, TConnect connect) {
+void DriveEditor(const ExportTable& x, HostWindow& page, const std::string& screenshot,
+                 TConnect connect) {
   CorvaneEffect effect = x.CreateEffect();
   Expect(effect != nullptr, "DelphiCreateEffect gave no effect");
   std::int32_t width = 0;
@@ -125,12 +126,12 @@ void DriveEditor(const TExports& x, THostWindow& page, const std::string& screen
     // The values reach the editor's controls on the window's thread; the
     // drag below copies them back, Isolate included, only if they did.
     Expect(x.SetParameter(effect, 0, 1.0f) == 0, "DelphiSetParameter failed");
-    TConnectArguments arguments{&x, effect, object, -1};
+    ConnectArguments arguments{&x, effect, object, -1};
     OnAnotherThread(&ConnectFromAnotherThread, arguments, "DelphiConnectEditor");
   }
-  THostWindow::Pump(2 * kSettle);
+  HostWindow::Pump(2 * kSettle);
 
-  const TPicture defaults = THostWindow::Capture(editor);
+  const WindowPicture defaults = HostWindow::Capture(editor);
   Expect(defaults.width == width && defaults.height == height, "the editor's picture could not be read");
   if (!screenshot.empty()) {
     Expect(WriteBmp(screenshot, defaults.width, defaults.height, defaults.pixels), "cannot write " + screenshot);
@@ -142,7 +143,7 @@ void DriveEditor(const TExports& x, THostWindow& page, const std::string& screen
   PostMouse(editor, WM_LBUTTONDOWN, MK_LBUTTON, kGain.CentreX(), kGain.CentreY() - 30);
   Expect(GetCapture() == editor, "a press on a knob did not capture the pointer");
   PostMouse(editor, WM_MOUSEMOVE, MK_LBUTTON, kGain.CentreX() + 30, kGain.CentreY());
-  const TPicture dragging = THostWindow::Capture(editor);
+  const WindowPicture dragging = HostWindow::Capture(editor);
   Expect(KnobChanges(defaults, dragging, kGain) > 0, "the dragged knob did not move on screen");
   Expect(x.GetParameter(effect, kGain.parameter) == gainBefore && x.GetParamsDirty(effect) == 0,
          "the effect changed before the button was released");
@@ -161,7 +162,7 @@ void DriveEditor(const TExports& x, THostWindow& page, const std::string& screen
   PostMouse(editor, WM_MOUSEMOVE, MK_LBUTTON, kBassCutoff.CentreX() + 30, kBassCutoff.CentreY());
   Expect(x.GetParamsDirty(effect) == 0, "the effect changed during the second drag");
   SetCapture(static_cast<HWND>(page.Handle()));
-  THostWindow::Pump(kSettle);
+  HostWindow::Pump(kSettle);
   ReleaseCapture();
   const float bassAfter = x.GetParameter(effect, kBassCutoff.parameter);
   Expect(bassAfter != bassBefore && x.GetParamsDirty(effect) == -1,
@@ -171,37 +172,37 @@ void DriveEditor(const TExports& x, THostWindow& page, const std::string& screen
 
   // The host sets a parameter on another thread: the call returns at once,
   // the knob moves when this thread dispatches the window's messages.
-  THostWindow::Pump(kSettle);
-  const TPicture beforeSet = THostWindow::Capture(editor);
-  TSetterArguments set{&x, effect, kGain.parameter, 0.1f, -1};
+  HostWindow::Pump(kSettle);
+  const WindowPicture beforeSet = HostWindow::Capture(editor);
+  SetterArguments set{&x, effect, kGain.parameter, 0.1f, -1};
   OnAnotherThread(&SetFromAnotherThread, set, "DelphiSetParameter");
-  Expect(KnobChanges(beforeSet, THostWindow::Capture(editor), kGain) == 0,
+  Expect(KnobChanges(beforeSet, HostWindow::Capture(editor), kGain) == 0,
          "the other thread drew into the window");
-  THostWindow::Pump(2 * kSettle);
-  Expect(KnobChanges(beforeSet, THostWindow::Capture(editor), kGain) > 0,
+  HostWindow::Pump(2 * kSettle);
+  Expect(KnobChanges(beforeSet, HostWindow::Capture(editor), kGain) > 0,
          "the knob did not follow the value set on another thread");
   Expect(x.GetParameter(effect, kGain.parameter) == 0.1f, "the value set by the host did not stay");
 
   Expect(x.FocusEditor(effect) == 0, "DelphiFocusEditor failed");
-  THostWindow::Pump(kSettle);
+  HostWindow::Pump(kSettle);
   Expect(x.DestroyEditor(effect) == 0, "DelphiDestroyEditor failed");
   Expect(!IsWindow(editor), "DelphiDestroyEditor left the window");
   Expect(x.FreeEffect(effect) == 0, "DelphiFreeEffect failed");
-  THostWindow::Pump(kSettle);
+  HostWindow::Pump(kSettle);
 }
 
-std::unique_ptr<TCorvaneLibrary> Load(const std::string& path) {
-  auto library = std::make_unique<TCorvaneLibrary>(path);
+std::unique_ptr<CorvaneLibrary> Load(const std::string& path) {
+  auto library = std::make_unique<CorvaneLibrary>(path);
   Expect(library->Loaded(), library->Error());
   return library;
 }
 
 }  // namespace
 
-int RunEditor(const TEditorRequest& request) {
+int RunEditor(const EditorSessionRequest& request) {
   {
     auto library = Load(request.library);
-    THostWindow page(783, 289);
+    HostWindow page(783, 289);
     // Without a window there is nothing to wait for: leave at once.
     Expect(page.Handle() != nullptr, "no top-level window could be made");
     DriveEditor(library->Exports(), page, request.screenshot, TConnect::Here);
@@ -219,7 +220,7 @@ int RunEditor(const TEditorRequest& request) {
     // Loaded again: the window class is there to be made anew. This time
     // the editor is connected from another thread.
     auto library = Load(request.library);
-    THostWindow page(783, 289);
+    HostWindow page(783, 289);
     Expect(page.Handle() != nullptr, "no top-level window could be made");
     DriveEditor(library->Exports(), page, {}, TConnect::FromAnotherThread);
   }

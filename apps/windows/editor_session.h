@@ -28,13 +28,13 @@
 
 namespace corvane::host {
 
-struct TEditorRequest {
+struct EditorSessionRequest {
   std::string library;     // path of CorvaneX20.dll
   std::string screenshot;  // BMP file for the defaults; empty for none
 };
 
 // Returns 0; at the first failed check it prints why to standard error and
 // ends the process with exit code 1.
-int RunEditor(const TEditorRequest& request);
+int RunEditor(const EditorSessionRequest& request);
 
 }  // namespace corvane::host

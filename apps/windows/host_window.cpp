@@ -16,7 +16,8 @@ LRESULT CALLBACK PageProcedure(HWND window, UINT message, WPARAM wParam, LPARAM 
 
 }  // namespace
 
-int TPicture::DifferingIn(const TPicture& other, int left, int top, int right, int bottom) const {
+int WindowPicture::DifferingIn(const WindowPicture& other, int left, int top, int right,
+                               int bottom) const {
   if (other.width != width || other.height != height) return (right - left) * (bottom - top);
   int count = 0;
   for (int y = top; y < bottom; ++y) {
@@ -28,7 +29,7 @@ int TPicture::DifferingIn(const TPicture& other, int left, int top, int right, i
   return count;
 }
 
-THostWindow::THostWindow(int width, int height) {
+HostWindow::HostWindow(int width, int height) {
   WNDCLASSEXW windowClass{};
   windowClass.cbSize = sizeof windowClass;
   windowClass.lpfnWndProc = &PageProcedure;
@@ -48,11 +49,11 @@ THostWindow::THostWindow(int width, int height) {
   window_ = window;
 }
 
-THostWindow::~THostWindow() {
+HostWindow::~HostWindow() {
   if (window_ != nullptr) DestroyWindow(static_cast<HWND>(window_));
 }
 
-void THostWindow::Pump(int milliseconds) {
+void HostWindow::Pump(int milliseconds) {
   const ULONGLONG until = GetTickCount64() + static_cast<ULONGLONG>(milliseconds);
   for (;;) {
     MSG message;
@@ -66,8 +67,8 @@ void THostWindow::Pump(int milliseconds) {
   }
 }
 
-TPicture THostWindow::Capture(void* window) {
-  TPicture picture;
+WindowPicture HostWindow::Capture(void* window) {
+  WindowPicture picture;
   HWND hwnd = static_cast<HWND>(window);
   RECT client{};
   if (!GetClientRect(hwnd, &client)) return picture;

@@ -27,8 +27,8 @@
 
 namespace {
 
-using corvane::host::TEditorRequest;
-using corvane::host::TProcessRequest;
+using corvane::host::EditorSessionRequest;
+using corvane::host::ProcessRequest;
 
 int Usage(const std::string& why) {
   std::fprintf(stderr,
@@ -74,8 +74,8 @@ int Run(int argc, char** argv) {
 
   std::string library = DefaultLibrary();
   long timeout = 120;
-  TProcessRequest process;
-  TEditorRequest editor;
+  ProcessRequest process;
+  EditorSessionRequest editor;
   std::vector<std::string> files;
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string& a = args[i];
@@ -118,7 +118,7 @@ int Run(int argc, char** argv) {
   if (files.size() != 2) return Usage("process needs IN.raw and OUT.raw");
   process.input = files[0];
   process.output = files[1];
-  const corvane::host::TCorvaneLibrary dll(library);
+  const corvane::host::CorvaneLibrary dll(library);
   if (!dll.Loaded()) {
     std::fprintf(stderr, "corvane-host: %s\n", dll.Error().c_str());
     return 1;

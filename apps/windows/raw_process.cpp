@@ -14,7 +14,7 @@ int Fail(const std::string& why) {
   return 1;
 }
 
-CorvaneWaveFormat Format(const TProcessRequest& r) {
+CorvaneWaveFormat Format(const ProcessRequest& r) {
   CorvaneWaveFormat f{};
   const std::uint16_t bits = r.pcm16 ? 16 : 32;
   f.wFormatTag = r.pcm16 ? CORVANE_WAVE_FORMAT_PCM : CORVANE_WAVE_FORMAT_IEEE_FLOAT;
@@ -27,7 +27,7 @@ CorvaneWaveFormat Format(const TProcessRequest& r) {
 }
 
 // The identity queries a shell makes before it creates anything.
-int CheckIdentity(const TExports& x) {
+int CheckIdentity(const ExportTable& x) {
   if (x.DDXSDKVersion() != 400) return Fail("DelphiDDXSDKVersion did not return 400");
   char text[256];
   using TextExport = std::int32_t(CORVANE_CALL*)(char*, std::int32_t);
@@ -51,7 +51,7 @@ int CheckIdentity(const TExports& x) {
 
 }  // namespace
 
-int RunProcess(const TExports& x, const TProcessRequest& r) {
+int RunProcess(const ExportTable& x, const ProcessRequest& r) {
   if (int failed = CheckIdentity(x)) return failed;
   // The file is streamed a buffer at a time, so that its length costs no
   // memory (a 32-bit process could not hold a long recording at once).

@@ -19,7 +19,7 @@
 
 namespace corvane::host {
 
-struct TProcessRequest {
+struct ProcessRequest {
   std::string input;
   std::string output;
   bool pcm16 = false;
@@ -30,6 +30,6 @@ struct TProcessRequest {
 };
 
 // Returns 0, or prints the first failure to standard error and returns 1.
-int RunProcess(const TExports& exports, const TProcessRequest& request);
+int RunProcess(const ExportTable& exports, const ProcessRequest& request);
 
 }  // namespace corvane::host

@@ -250,13 +250,13 @@ void DrawLogo(TBitmap& bitmap) {
   constexpr TColor kInk = platform::kWhite;
   // The mark: five sound bars with rounded ends, symmetric about the middle
   // one, which is wider and hollow: the centre taken out of the sound.
-  struct Bar {
+  struct TBar {
     int left, width, height;
   };
-  constexpr Bar kBars[5] = {{2, 4, 10}, {8, 4, 20}, {14, 6, 30}, {22, 4, 20}, {28, 4, 10}};
+  constexpr TBar kBars[5] = {{2, 4, 10}, {8, 4, 20}, {14, 6, 30}, {22, 4, 20}, {28, 4, 10}};
   constexpr int kMiddle = 18;  // the row the bars are centred on
   auto mark = [&](auto&& plot) {
-    for (const Bar& bar : kBars) {
+    for (const TBar& bar : kBars) {
       const int top = kMiddle - bar.height / 2;
       const int bottom = top + bar.height - 1;
       const int right = bar.left + bar.width - 1;
@@ -273,7 +273,7 @@ void DrawLogo(TBitmap& bitmap) {
   WithShadow(bitmap, kInk, kLegendShadow, mark);
   // Hollow out the middle bar: its inside shows the ground, with the
   // shadow of its left and top walls.
-  const Bar& hollow = kBars[2];
+  const TBar& hollow = kBars[2];
   const int hollowTop = kMiddle - hollow.height / 2;
   for (int y = hollowTop + 1; y < hollowTop + hollow.height - 1; ++y) {
     for (int x = hollow.left + 1; x < hollow.left + hollow.width - 1; ++x) {

@@ -63,7 +63,7 @@ void TRubberKnob::BuildPicture() {
   if (labels_) {
     const int n = labels_->Count();
     for (int i = 0; i < n; ++i) {
-      const ArcPoint a = PointOnArc(static_cast<float>(i), n, textRadius_, true);
+      const TArcPoint a = PointOnArc(static_cast<float>(i), n, textRadius_, true);
       const std::string& text = labels_->Strings(i);
       int nudge = 0;
       if ((i == 0 || i == n - 1) && !IsDecimalNumber(text)) {
@@ -81,7 +81,7 @@ void TRubberKnob::BuildPicture() {
 
   const TColor soft = BlendColour(shadow_, colour_, 0, 1, 0.3);
   for (int i = 0; i < ticks_; ++i) {
-    ArcPoint p = PointOnArc(static_cast<float>(i), ticks_, tickRadius_, false);
+    TArcPoint p = PointOnArc(static_cast<float>(i), ticks_, tickRadius_, false);
     if (p.degrees < 0) p.degrees += 360;
     const bool small = showTicks_.size() >= static_cast<std::size_t>(i) + 1 && showTicks_[static_cast<std::size_t>(i)] == ' ';
     if (small) {

@@ -174,12 +174,13 @@ void TRubberKnob::SetTransColour(TColor v) {
 
 // --- Geometry ---
 
-TRubberKnob::ArcPoint TRubberKnob::PointOnArc(float index, int count, int radius, bool stretch) const {
+TRubberKnob::TArcPoint TRubberKnob::PointOnArc(float index, int count, int radius,
+                                               bool stretch) const {
   // The share of the scale still to go from this position to the maximum
   // end; a scale of one position has it at the middle.
   const double remaining = count == 1 ? 0.5 : ((count - 1.0) - index) / (count - 1.0);
   const float f = static_cast<float>(wedge_ / 2.0 - 0.25 + angleOffset_ + (1.0 - wedge_) * remaining);
-  ArcPoint p;
+  TArcPoint p;
   p.degrees = RoundToInt(360.0 * f);
   const float theta = static_cast<float>(kTwoPi * f);
   const double s = stretch ? static_cast<double>(kLabelStretch) : 1.0;
@@ -224,7 +225,7 @@ void TRubberKnob::SetValue(float v) {
 }
 
 void TRubberKnob::PlaceDot(float index, int count, int radius) {
-  const ArcPoint p = PointOnArc(index, count, radius, false);
+  const TArcPoint p = PointOnArc(index, count, radius, false);
   if (Enabled() && shimmerCount_ > 0 && p.x != lastDotX_ && p.y != lastDotY_) {
     shimmerIndex_ = (shimmerIndex_ + 1) % shimmerCount_;
     Canvas().Draw(shimmerX_, shimmerY_, shimmerList_[static_cast<std::size_t>(shimmerIndex_)]->Picture());

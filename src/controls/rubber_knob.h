@@ -112,7 +112,7 @@ class TRubberKnob : public platform::TGraphicControl {
   void SetParent(TSurface* parent) override;
 
   // --- Geometry and picture (public so that tests can reach them) ---
-  struct ArcPoint {
+  struct TArcPoint {
     int x = 0;
     int y = 0;
     int degrees = 0;
@@ -120,7 +120,7 @@ class TRubberKnob : public platform::TGraphicControl {
   // Position index of count evenly spaced positions on the scale, at the
   // radius; stretch widens the label ring horizontally by 3 %. A scale of
   // one position puts it at the middle of the scale.
-  ArcPoint PointOnArc(float index, int count, int radius, bool stretch) const;
+  TArcPoint PointOnArc(float index, int count, int radius, bool stretch) const;
   // The value under the pointer (knob coordinates); old when the pointer
   // is exactly on the centre.
   float ValueFromPoint(int x, int y, float old) const;

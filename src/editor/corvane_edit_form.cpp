@@ -77,7 +77,7 @@ TCorvaneEditForm::TCorvaneEditForm() : TForm(kEditorWidth, kEditorHeight) {
   SetColor(0xF0F0F0);
   layout_ = BuildLayout(*this, BuildPurpose::Window);
 
-  for (const LayoutRow& row : EditorLayout()) {
+  for (const TLayoutRow& row : EditorLayout()) {
     if (row.kind == Kind::Knob) {
       auto* knob = layout_.Get<TRubberKnob>(row.name);
       knobs_[static_cast<std::size_t>(row.parameter)] = knob;
@@ -126,7 +126,7 @@ void TCorvaneEditForm::FormCreate(TObject*) {
   // draws legends of its own: the face plate shows them too.
   for (const auto& [name, control] : layout_.components) {
     if (auto* label = dynamic_cast<TLabel*>(control)) {
-      const LayoutRow* row = FindLayoutRow(name.c_str());
+      const TLayoutRow* row = FindLayoutRow(name.c_str());
       if (row == nullptr || row->role != Role::Live) label->SetVisible(false);
     } else if (auto* knob = dynamic_cast<TRubberKnob*>(control)) {
       if (knob->Labels() != nullptr) knob->Labels()->Clear();
@@ -142,7 +142,7 @@ void TCorvaneEditForm::FormCreate(TObject*) {
   // The defaults, through the update operations; no sink yet, so nothing is
   // reported.
   UpdateMode(false);
-  for (const ParameterInfo& p : kParameters) {
+  for (const TParameterInfo& p : kParameters) {
     switch (p.index) {
       case kParamMode: break;
       case kParamEnableCentre: UpdateEnableCentre(SwitchOn(p.defaultValue)); break;
@@ -259,7 +259,7 @@ void TCorvaneEditForm::rbModeLEDChange(TObject* sender) {
 std::string TCorvaneEditForm::DescribeState() const {
   nlohmann::ordered_json json;
   nlohmann::ordered_json mirror = nlohmann::ordered_json::object();
-  for (const ParameterInfo& p : kParameters) {
+  for (const TParameterInfo& p : kParameters) {
     const float v = mirror_.values[static_cast<std::size_t>(p.index)];
     if (p.kind == ParamKind::Switch) {
       mirror[p.name] = SwitchOn(v);
@@ -272,7 +272,7 @@ std::string TCorvaneEditForm::DescribeState() const {
   // precision, the knobs without a unit at their position, the switches in
   // the command line's words.
   nlohmann::ordered_json values = nlohmann::ordered_json::object();
-  for (const ParameterInfo& p : kParameters) {
+  for (const TParameterInfo& p : kParameters) {
     const float v = mirror_.values[static_cast<std::size_t>(p.index)];
     if (p.kind == ParamKind::Switch) {
       values[p.name] = SwitchWord(p, v);
@@ -283,7 +283,7 @@ std::string TCorvaneEditForm::DescribeState() const {
   }
   json["values"] = values;
   nlohmann::ordered_json knobs = nlohmann::ordered_json::object();
-  for (const LayoutRow& row : EditorLayout()) {
+  for (const TLayoutRow& row : EditorLayout()) {
     if (row.kind != Kind::Knob) continue;
     const TRubberKnob* knob = KnobFor(row.parameter);
     knobs[row.name] = {{"value", JsonNumber(knob->Value())}, {"enabled", knob->Enabled()}};

@@ -65,7 +65,7 @@ class TCorvaneEditForm : public platform::TForm, public TParameterView {
   const TParameterMirror& Mirror() const { return mirror_; }
   // A component by its layout name, or null.
   platform::TGraphicControl* FindComponent(std::string_view name) const { return layout_.Find(name); }
-  const BuiltLayout& Components() const { return layout_; }
+  const TBuiltLayout& Components() const { return layout_; }
   // The knob of a parameter, or null for the switches.
   TRubberKnob* KnobFor(std::int32_t index) const;
   TRubberLEDButton* ModeRemoveButton() const { return rbModeRemove_; }
@@ -86,7 +86,7 @@ class TCorvaneEditForm : public platform::TForm, public TParameterView {
   void UpdateEngage(std::int32_t index, TRubberLEDButton* button, std::int32_t first, std::int32_t last, bool on);
   void SetNodeLegends(bool isolate);
 
-  BuiltLayout layout_;
+  TBuiltLayout layout_;
   TParameterMirror mirror_;
   TParameterSink* sink_ = nullptr;
   std::array<TRubberKnob*, kParameterCount> knobs_{};

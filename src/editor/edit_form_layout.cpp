@@ -17,31 +17,31 @@ constexpr Role kDecoration = Role::Decoration;
 constexpr Role kSource = Role::Source;
 
 // A caption pair: shadow 1 pixel right of and below the main label.
-constexpr LayoutRow Caption(const char* name, const char* shadow, const char* text, int left, int top,
-                            int width, bool bold, Role role = kDecoration, TAlignment align = kLeft,
-                            bool autoSize = true, int shadowDx = 1) {
+constexpr TLayoutRow Caption(const char* name, const char* shadow, const char* text, int left,
+                             int top, int width, bool bold, Role role = kDecoration,
+                             TAlignment align = kLeft, bool autoSize = true, int shadowDx = 1) {
   return {.name = name, .kind = Kind::LabelPair, .role = role, .left = left, .top = top, .width = width,
           .height = 13, .shadowName = shadow, .shadowDx = shadowDx, .caption = text, .alignment = align,
           .autoSize = autoSize, .bold = bold};
 }
 
-constexpr LayoutRow Image(const char* name, Role role, int left, int top, int width, int height,
+constexpr TLayoutRow Image(const char* name, Role role, int left, int top, int width, int height,
                           Picture picture, bool transparent = false, bool stretch = false) {
   return {.name = name, .kind = Kind::Image, .role = role, .left = left, .top = top, .width = width,
           .height = height, .picture = picture, .transparent = transparent, .stretch = stretch};
 }
 
-constexpr LayoutRow Panel(const char* name, int left, int top, int width, int height) {
+constexpr TLayoutRow Panel(const char* name, int left, int top, int width, int height) {
   return {.name = name, .kind = Kind::Panel, .role = kDecoration, .left = left, .top = top,
           .width = width, .height = height};
 }
 
-constexpr LayoutRow Button(const char* name, int left, int top, std::int32_t parameter) {
+constexpr TLayoutRow Button(const char* name, int left, int top, std::int32_t parameter) {
   return {.name = name, .kind = Kind::LedButton, .role = kLive, .left = left, .top = top, .width = 24,
           .height = 34, .parameter = parameter};
 }
 
-constexpr LayoutRow Knob(const char* name, int left, int top, std::int32_t parameter, Picture face,
+constexpr TLayoutRow Knob(const char* name, int left, int top, std::int32_t parameter, Picture face,
                          Picture disabledFace, int ticks, std::array<const char*, 5> legends,
                          float botLabNudge = 0.0f) {
   return {.name = name, .kind = Kind::Knob, .role = kLive, .left = left, .top = top, .width = 94,
@@ -56,7 +56,7 @@ constexpr const char* kProductLine = "Corvane - centre-channel vocal remover";
 constexpr std::array<const char*, 5> kProfileShapes = {"/ \\", "| |", "\\ /"};
 constexpr std::array<const char*, 5> kNodeLegends = {"0db", " "};
 
-constexpr LayoutRow kRows[] = {
+constexpr TLayoutRow kRows[] = {
     {.name = "BrushedMetal", .kind = Kind::BrushedMetal, .role = kDecoration, .left = -2, .top = -1,
      .width = 787, .height = 289},
     Image("IFacePlate", kLive, 0, 0, 783, 289, Picture::FacePlate),
@@ -161,10 +161,10 @@ constexpr LayoutRow kRows[] = {
 
 }  // namespace
 
-std::span<const LayoutRow> EditorLayout() { return kRows; }
+std::span<const TLayoutRow> EditorLayout() { return kRows; }
 
-const LayoutRow* FindLayoutRow(const char* name) {
-  for (const LayoutRow& row : kRows) {
+const TLayoutRow* FindLayoutRow(const char* name) {
+  for (const TLayoutRow& row : kRows) {
     if (std::strcmp(row.name, name) == 0) return &row;
     if (row.shadowName != nullptr && std::strcmp(row.shadowName, name) == 0) return &row;
   }

@@ -52,7 +52,7 @@ enum class Role : std::uint8_t {
   Source,      // an image that the knobs and buttons draw from, never shown
 };
 
-struct LayoutRow {
+struct TLayoutRow {
   const char* name;
   Kind kind;
   Role role;
@@ -79,10 +79,10 @@ struct LayoutRow {
 };
 
 // Every component in list order.
-std::span<const LayoutRow> EditorLayout();
+std::span<const TLayoutRow> EditorLayout();
 // The row of a component by name (a caption row also answers to its shadow
 // label's name), or null.
-const LayoutRow* FindLayoutRow(const char* name);
+const TLayoutRow* FindLayoutRow(const char* name);
 
 // The colours and the font of the captions and knobs.
 inline constexpr platform::TColor kShadowGrey = 0x505050;    // RGB 80, 80, 80
@@ -91,7 +91,7 @@ inline constexpr const char* kDesignFace = "MS Sans Serif";
 inline constexpr int kFontHeight = -11;
 
 // The configuration every knob shares.
-struct KnobStyle {
+struct TKnobStyle {
   int diameter = 42;
   int textRadius = 33;
   int tickRadius = 24;
@@ -104,10 +104,10 @@ struct KnobStyle {
   bool doShadow = true;
   platform::TColor transColour = 0xFFFFFF;
 };
-inline constexpr KnobStyle kKnobStyle{};
+inline constexpr TKnobStyle kKnobStyle{};
 
 // The brushed metal's shades and the panels' colours.
-struct SurfaceStyle {
+struct TSurfaceStyle {
   platform::TColor light = 0xECDFEC;     // RGB 236, 223, 236
   platform::TColor medLight = 0xE3E3E3;  // RGB 227, 227, 227
   platform::TColor medDark = 0xDBDBDB;   // RGB 219, 219, 219
@@ -121,6 +121,6 @@ struct SurfaceStyle {
   int rounding = 10;
   int texture = 4;
 };
-inline constexpr SurfaceStyle kSurfaceStyle{};
+inline constexpr TSurfaceStyle kSurfaceStyle{};
 
 }  // namespace corvane::editor

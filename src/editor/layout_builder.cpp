@@ -23,7 +23,7 @@ using platform::TImage;
 using platform::TLabel;
 using platform::TSurface;
 
-platform::TGraphicControl* BuiltLayout::Find(std::string_view name) const {
+platform::TGraphicControl* TBuiltLayout::Find(std::string_view name) const {
   for (const auto& [n, control] : components) {
     if (n == name) return control;
   }
@@ -54,7 +54,8 @@ platform::TFont CaptionFont(platform::TColor colour, bool bold) {
   return font;
 }
 
-TLabel* MakeLabel(TSurface& surface, const LayoutRow& row, int dx, int dy, platform::TColor colour) {
+TLabel* MakeLabel(TSurface& surface, const TLayoutRow& row, int dx, int dy,
+                  platform::TColor colour) {
   auto* label = new TLabel(&surface);
   label->SetAutoSize(false);
   label->SetBounds(row.left + dx, row.top + dy, row.width, row.height);
@@ -67,7 +68,7 @@ TLabel* MakeLabel(TSurface& surface, const LayoutRow& row, int dx, int dy, platf
   return label;
 }
 
-void ConfigureKnob(TRubberKnob& knob, const LayoutRow& row) {
+void ConfigureKnob(TRubberKnob& knob, const TLayoutRow& row) {
   knob.BeginLoading();
   knob.SetBounds(row.left, row.top, row.width, row.height);
   knob.SetMin(0.0f);
@@ -104,12 +105,13 @@ void ConfigureKnob(TRubberKnob& knob, const LayoutRow& row) {
 
 }  // namespace
 
-BuiltLayout BuildLayout(TSurface& surface, BuildPurpose purpose, platform::TRandomGenerator* generator) {
+TBuiltLayout BuildLayout(TSurface& surface, BuildPurpose purpose,
+                         platform::TRandomGenerator* generator) {
   const bool window = purpose == BuildPurpose::Window;
-  BuiltLayout built;
+  TBuiltLayout built;
   auto add = [&](const char* name, TGraphicControl* control) { built.components.emplace_back(name, control); };
 
-  for (const LayoutRow& row : EditorLayout()) {
+  for (const TLayoutRow& row : EditorLayout()) {
     switch (row.kind) {
       case Kind::BrushedMetal: {
         auto* metal = new TBrushedMetal(&surface);
@@ -196,7 +198,7 @@ BuiltLayout BuildLayout(TSurface& surface, BuildPurpose purpose, platform::TRand
 
   // References to pictures further down the list are bound once every
   // component exists.
-  for (const LayoutRow& row : EditorLayout()) {
+  for (const TLayoutRow& row : EditorLayout()) {
     if (row.kind == Kind::Knob) {
       auto* knob = built.Get<TRubberKnob>(row.name);
       knob->SetMainImage(built.Get<TImage>(SourceName(row.face)));

@@ -22,7 +22,7 @@ enum class BuildPurpose {
   FacePlate,  // the design components, the recesses and the knobs' scales
 };
 
-struct BuiltLayout {
+struct TBuiltLayout {
   // Components in list order; a caption's shadow label is listed under its
   // own name, before its main label.
   std::vector<std::pair<std::string, platform::TGraphicControl*>> components;
@@ -36,7 +36,7 @@ struct BuiltLayout {
 
 // Creates the components, owned by and placed on the surface. For the face
 // plate, `generator` feeds the brushed metal and the panels.
-BuiltLayout BuildLayout(platform::TSurface& surface, BuildPurpose purpose,
+TBuiltLayout BuildLayout(platform::TSurface& surface, BuildPurpose purpose,
                         platform::TRandomGenerator* generator = nullptr);
 
 }  // namespace corvane::editor

@@ -26,7 +26,7 @@ TCorvane::TCorvane() {
   platform::ApplyFloatingPointMask();
   SetSupportedChannels(1u << 2);
   SetSupportedSampleKinds((1u << 1) | (1u << 2));
-  for (const ParameterInfo& p : kParameters) {
+  for (const TParameterInfo& p : kParameters) {
     switch (p.index) {
       case kParamMode: SetIsolateMode(SwitchOn(p.defaultValue)); break;
       case kParamEnableCentre: SetCentreEnabled(SwitchOn(p.defaultValue)); break;
@@ -119,9 +119,9 @@ std::int32_t TCorvane::TransformInPlace(void* buffer, std::int32_t frames) {
     platform::ReportDiagnostic(kTransformOverlapped);
     return 0;
   }
-  struct ClearBusy {
+  struct TClearBusy {
     std::atomic_flag& flag;
-    ~ClearBusy() { flag.clear(std::memory_order_release); }
+    ~TClearBusy() { flag.clear(std::memory_order_release); }
   } clearBusy{busy_};
 
   if (!FormatConvertible()) {
@@ -208,8 +208,8 @@ std::int32_t TCorvane::PieceLength() const {
   return kPieceHops * std::max(hop, 1);
 }
 
-SpectralSettings TCorvane::ReadSpectralSettings() const {
-  SpectralSettings s;
+TSpectralSettings TCorvane::ReadSpectralSettings() const {
+  TSpectralSettings s;
   s.isolate = IsolateMode();
   s.centreOn = CentreEnabled();
   s.lifterOn = LifterEnabled();

@@ -37,7 +37,7 @@ namespace corvane {
 inline constexpr const char* kCorvaneEffectCLSID = "{0F5C7776-5428-41FA-9723-8BF03B7F8223}";
 inline constexpr const char* kCorvanePropertiesCLSID = "{D03EBBC1-4B0A-4A49-8250-71977F7DD461}";
 
-class TCorvane : public TDelphiDirectXPluginBase, public SettingsSource {
+class TCorvane : public TDelphiDirectXPluginBase, public TSettingsSource {
  public:
   TCorvane();
   ~TCorvane() override;
@@ -111,11 +111,11 @@ class TCorvane : public TDelphiDirectXPluginBase, public SettingsSource {
   void EditorReleased(TEditorWindow* editor) override;
   TEditorLink& EditorLink() { return editorLink_; }
 
-  // SettingsSource: audio thread. Every stored value reaches the engine
+  // TSettingsSource: audio thread. Every stored value reaches the engine
   // through EngineValue (parameters.h), so that no value a host can store
   // makes the audio non-finite; the highest pitch the lifter tracks is at
   // most a quarter of the sample rate.
-  SpectralSettings ReadSpectralSettings() const override;
+  TSpectralSettings ReadSpectralSettings() const override;
   float ReadOutputGain() const override;
 
  private:

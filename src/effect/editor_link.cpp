@@ -18,10 +18,10 @@ editor::TParameterView* ViewOf(platform::TEditorWindow* editor) {
 
 template <typename Push>
 void TEditorLink::PushIntoView(editor::TParameterView& view, Push&& push) {
-  struct Guard {
+  struct TGuard {
     bool& flag;
-    explicit Guard(bool& f) : flag(f) { flag = true; }
-    ~Guard() { flag = false; }
+    explicit TGuard(bool& f) : flag(f) { flag = true; }
+    ~TGuard() { flag = false; }
   } guard{updating_};
   push(view);
 }

@@ -26,7 +26,7 @@ void TBlockProcessor::Prepare(std::int32_t aFrameLength, std::int32_t aLongestBl
   calculator_.Reserve(aLongestBlock, aFrameLength, channel_.OverlapLength());
 }
 
-EngineStatus TBlockProcessor::ProcessBlock(tSmartBuffer& aBlock, const SettingsSource& aSettings,
+EngineStatus TBlockProcessor::ProcessBlock(tSmartBuffer& aBlock, const TSettingsSource& aSettings,
                                            std::int32_t aFrameLength, float aSampleRate) {
   const std::int32_t length = std::min(aBlock.Length(), aBlock.Capacity());
   // The centre stage needs both channels: a mono block stays as it is.
@@ -51,7 +51,7 @@ EngineStatus TBlockProcessor::ProcessBlock(tSmartBuffer& aBlock, const SettingsS
     channel_.LoadFrame(calculator_, f, aBlock);
     RealFFT(work.Left(), n / 2, +1);
     RealFFT(work.Right(), n / 2, +1);
-    const SpectralSettings settings = aSettings.ReadSpectralSettings();
+    const TSpectralSettings settings = aSettings.ReadSpectralSettings();
     core_.ProcessSpectrum(work.Left(), work.Right(), n, settings, aSampleRate);
     RealFFT(work.Left(), n / 2, -1);
     RealFFT(work.Right(), n / 2, -1);

@@ -48,7 +48,7 @@ class TBlockProcessor {
   // length leaves the block as it is. A frame length or block longer than
   // Prepare sized first sizes the buffers (which allocates); when that
   // fails the block is left as it is.
-  EngineStatus ProcessBlock(tSmartBuffer& aBlock, const SettingsSource& aSettings,
+  EngineStatus ProcessBlock(tSmartBuffer& aBlock, const TSettingsSource& aSettings,
                             std::int32_t aFrameLength, float aSampleRate);
 
   TChannel& Channel() { return channel_; }

@@ -46,7 +46,7 @@ inline void SplitIncrement(std::int32_t n, int sign, float& wpr, float& wpi) {
 
 // Every twiddle factor the recurrences produce, computed once per process by
 // those same recurrences, so each value has every bit the pass would give.
-struct Tables {
+struct TTables {
   // Butterfly twiddles, laid out for two butterflies per SSE register: for
   // the k-th twiddle of span h, entry h + k holds (wr, wr) in `pairRe` and
   // (-wi, wi) in `pairIm`, two floats each. Index [sign < 0].
@@ -61,7 +61,7 @@ struct Tables {
   std::uint16_t swaps[2 * 2 * kTableSize];
   std::int32_t swapStart[kTableLog2 + 2];
 
-  Tables() {
+  TTables() {
     for (int s = 0; s < 2; ++s) {
       const int sign = s == 0 ? 1 : -1;
       for (std::int32_t h = 1; h < kTableSize; h *= 2) {
@@ -106,8 +106,8 @@ struct Tables {
   }
 };
 
-const Tables& TheTables() {
-  static const Tables tables;
+const TTables& TheTables() {
+  static const TTables tables;
   return tables;
 }
 
@@ -128,7 +128,7 @@ inline void SwapComplex(float* z, std::int32_t i, std::int32_t j) {
 
 void BitReverse(float* z, std::int32_t n) {
   if (n <= kTableSize) {
-    const Tables& t = TheTables();
+    const TTables& t = TheTables();
     const int b = Log2(n);
     for (std::int32_t p = t.swapStart[b]; p < t.swapStart[b + 1]; p += 2) SwapComplex(z, t.swaps[p], t.swaps[p + 1]);
     return;
@@ -347,7 +347,7 @@ std::int32_t SplitQuads(float*, std::int32_t, std::int32_t first, std::int32_t, 
 
 void SplitPass(float* d, std::int32_t n, int sign, float c1, float c2) {
   if (n <= kTableSize) {
-    const Tables& t = TheTables();
+    const TTables& t = TheTables();
     const int s = sign == 1 ? 0 : 1;
     const float* wre = t.splitRe[s] + n / 2;
     const float* wim = t.splitIm[s] + n / 2;
@@ -375,7 +375,7 @@ void ComplexFFT(float* z, std::int32_t n, int sign) {
     for (std::int32_t h = 1; h < n; h *= 2) RecurrencePass(z, n, h, sign);
     return;
   }
-  const Tables& t = TheTables();
+  const TTables& t = TheTables();
   const int s = sign == 1 ? 0 : 1;
   const float* pre = t.pairRe[s];
   const float* pim = t.pairIm[s];

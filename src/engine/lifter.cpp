@@ -81,11 +81,11 @@ constexpr float kLargestPlainLogMagnitude = 80.0f;
 // The emphasis ramp: bins lowBin..highEnd are raised by a factor rising
 // linearly from 1 to 6 before the logarithm and lowered by the same factor
 // on the way back, so that the upper harmonics weigh more in the cepstrum.
-struct EmphasisRamp {
+struct TEmphasisRamp {
   std::int64_t lowBin = 0;
   std::int64_t highEnd = -1;
 
-  EmphasisRamp(std::int32_t n, float fs, float low, float high) {
+  TEmphasisRamp(std::int32_t n, float fs, float low, float high) {
     const float spacing = fs / static_cast<float>(n);
     lowBin = platform::RoundToInt(static_cast<double>(low) / spacing);
     highEnd = 4 * static_cast<std::int64_t>(platform::RoundToInt(static_cast<double>(high) / spacing));
@@ -151,7 +151,7 @@ double BinWeight(std::int32_t i, std::int32_t n) { return i == 0 || i == n / 2 ?
 // per bin RectToLogPolar of the emphasised value. Returns the energy of the
 // spectrum the lifter works on (the silence floor included, the emphasis
 // not).
-double ToCepstrum(float* x, std::int32_t n, const EmphasisRamp& ramp,
+double ToCepstrum(float* x, std::int32_t n, const TEmphasisRamp& ramp,
                   platform::TRandomGenerator& generator) {
   double energy = 0.0;
   for (std::int32_t first = 0; first <= n / 2; first += kBlock) {
@@ -209,7 +209,7 @@ float LargestLogMagnitude(const float* c, std::int32_t n) {
 
 // The natural logarithm of the energy a log-polar spectrum stands for, the
 // emphasis taken off, computed without overflow whatever the magnitudes.
-double LogEnergy(const float* c, std::int32_t n, const EmphasisRamp& ramp) {
+double LogEnergy(const float* c, std::int32_t n, const TEmphasisRamp& ramp) {
   const auto logPower = [&](std::int32_t i) {
     const double emphasis = ramp.Covers(i) ? static_cast<double>(ramp.Factor(i)) : 1.0;
     return 2.0 * static_cast<double>(c[2 * i]) - 2.0 * std::log(emphasis) + std::log(BinWeight(i, n));
@@ -225,7 +225,7 @@ double LogEnergy(const float* c, std::int32_t n, const EmphasisRamp& ramp) {
 // (log magnitude, phase) back to the unpacked spectrum: per bin
 // LogPolarToRect of the log magnitude plus `shift`, then the emphasis taken
 // off. Returns the energy of the spectrum made.
-double FromLogPolar(float* c, std::int32_t n, const EmphasisRamp& ramp, float shift) {
+double FromLogPolar(float* c, std::int32_t n, const TEmphasisRamp& ramp, float shift) {
   double energy = 0.0;
   for (std::int32_t first = 0; first <= n / 2; first += kBlock) {
     const std::int32_t count = std::min(kBlock, n / 2 + 1 - first);
@@ -280,12 +280,12 @@ std::int32_t FindPeak(const float* cl, const float* cr, std::int32_t n, float fs
 }  // namespace
 
 std::int32_t ApplyLifter(float* left, float* right, std::int32_t n, float fs,
-                         const LifterSettings& settings, float* envelope,
+                         const TLifterSettings& settings, float* envelope,
                          std::int32_t envelopeLength, platform::TRandomGenerator& generator) {
   if (left == nullptr || right == nullptr || n < 4 || (n & (n - 1)) != 0) return kNoPitchPeriod;
   const float low = settings.trackLowHz;
   const float high = settings.trackHighHz;
-  const EmphasisRamp ramp(n, fs, low, high);
+  const TEmphasisRamp ramp(n, fs, low, high);
 
   // Left before right: the silence floor draws from the generator in this
   // order.

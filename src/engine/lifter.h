@@ -60,7 +60,7 @@ inline constexpr std::int32_t kNoPitchPeriod = -1;
 // found, in samples (whether or not the nodes could be applied), or
 // kNoPitchPeriod. Audio thread; allocates nothing.
 std::int32_t ApplyLifter(float* left, float* right, std::int32_t n, float fs,
-                         const LifterSettings& settings, float* envelope,
+                         const TLifterSettings& settings, float* envelope,
                          std::int32_t envelopeLength, platform::TRandomGenerator& generator);
 
 }  // namespace corvane

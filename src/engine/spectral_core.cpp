@@ -65,10 +65,10 @@ TSpectralCore::TSpectralCore()
       candidates_(kBins, 0),
       envelope_(static_cast<std::size_t>(kMaxFrameLength + 4), 0.0f) {}
 
-void TSpectralCore::UpdateProfileCurves(std::int32_t aN, const SpectralSettings& aSettings,
+void TSpectralCore::UpdateProfileCurves(std::int32_t aN, const TSpectralSettings& aSettings,
                                         float aSampleRate) {
   if (!ValidFrameLength(aN)) return;
-  const CurveKey key{aN, aSettings.centreProfile, aSettings.phaseProfile, aSettings.bassHz,
+  const TCurveKey key{aN, aSettings.centreProfile, aSettings.phaseProfile, aSettings.bassHz,
                      aSettings.trebleHz, aSampleRate};
   if (key.frameLength == key_.frameLength && key.centreProfile == key_.centreProfile &&
       key.phaseProfile == key_.phaseProfile && key.bassHz == key_.bassHz &&
@@ -105,7 +105,7 @@ void TSpectralCore::UpdateProfileCurves(std::int32_t aN, const SpectralSettings&
 // silent; otherwise the gains are set and the level difference is compared
 // with the weighted width.
 bool TSpectralCore::LevelTest(std::int32_t j, const float* left, const float* right,
-                              const SpectralSettings& s) {
+                              const TSpectralSettings& s) {
   const auto u = static_cast<std::size_t>(j);
   const float reL = left[2 * j];
   const float imL = left[2 * j + 1];
@@ -146,7 +146,8 @@ bool TSpectralCore::LevelTest(std::int32_t j, const float* left, const float* ri
 // roots and quotients are correctly rounded), with the branches as
 // selections. Returns the two results in bits 0 and 1.
 [[gnu::always_inline]] inline int TSpectralCore::LevelTestPair(std::int32_t j, const float* left,
-                                                                const float* right, const SpectralSettings& s) {
+                                                               const float* right,
+                                                               const TSpectralSettings& s) {
   const __m128 l = _mm_loadu_ps(left + 2 * j);   // reL0 imL0 reL1 imL1
   const __m128 r = _mm_loadu_ps(right + 2 * j);  // reR0 imR0 reR1 imR1
   const __m128d reL = _mm_cvtps_pd(_mm_shuffle_ps(l, l, _MM_SHUFFLE(3, 1, 2, 0)));
@@ -219,7 +220,7 @@ inline void PhaseArguments(float aRe, float aIm, double& ratio, double& shift) {
 // block at a time: the phases of a block's bins in both channels come from
 // one call of AtanPlus, which gives BinPhase's values.
 void TSpectralCore::PhaseTests(std::int32_t count, const float* left, const float* right,
-                               const SpectralSettings& s) {
+                               const TSpectralSettings& s) {
   constexpr std::int32_t kBlock = 64;
   double ratio[2 * kBlock];
   double shift[2 * kBlock];
@@ -241,7 +242,7 @@ void TSpectralCore::PhaseTests(std::int32_t count, const float* left, const floa
 }
 
 void TSpectralCore::DetectBins(std::int32_t lastBin, float binHz, const float* left, const float* right,
-                               const SpectralSettings& s) {
+                               const TSpectralSettings& s) {
   std::fill(centreFlag_.begin() + 1, centreFlag_.begin() + lastBin + 1, std::uint8_t{0});
   // The band: f(j) = j * binHz rises with j, so the bins strictly between
   // the cut-offs are one run.
@@ -329,7 +330,7 @@ void TSpectralCore::ApplyGains(std::int32_t lastBin, float* left, float* right, 
 }
 
 void TSpectralCore::ProcessSpectrum(float* aLeft, float* aRight, std::int32_t aN,
-                                    const SpectralSettings& aSettings, float aSampleRate) {
+                                    const TSpectralSettings& aSettings, float aSampleRate) {
   if (!ValidFrameLength(aN)) {
     Refuse(EngineStatus::kSpectrumFrameLengthUnsupported);
     return;
@@ -337,7 +338,7 @@ void TSpectralCore::ProcessSpectrum(float* aLeft, float* aRight, std::int32_t aN
   if (aLeft == nullptr || aRight == nullptr) return;
   // Every step of the frame works from this one copy of the switches and
   // values.
-  const SpectralSettings s = aSettings;
+  const TSpectralSettings s = aSettings;
   UnpackNyquist(aLeft, aN);
   UnpackNyquist(aRight, aN);
 

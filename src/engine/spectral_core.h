@@ -55,12 +55,12 @@ class TSpectralCore {
   // 4 and kMaxFrameLength leaves the spectra untouched and reports
   // kSpectrumFrameLengthUnsupported to the diagnostic ring.
   void ProcessSpectrum(float* aLeft, float* aRight, std::int32_t aN,
-                       const SpectralSettings& aSettings, float aSampleRate);
+                       const TSpectralSettings& aSettings, float aSampleRate);
 
   // Rebuilds WidthCurve and PhaseCurve when the frame length, a profile, a
   // cut-off or the sample rate differs from the last build. When the band
   // is narrower than 1 Hz the curves keep their values.
-  void UpdateProfileCurves(std::int32_t aN, const SpectralSettings& aSettings, float aSampleRate);
+  void UpdateProfileCurves(std::int32_t aN, const TSpectralSettings& aSettings, float aSampleRate);
 
   std::span<const float> WidthCurve() const { return widthCurve_; }
   std::span<const float> PhaseCurve() const { return phaseCurve_; }
@@ -76,7 +76,7 @@ class TSpectralCore {
   std::uint32_t GeneratorState() const { return generator_.State(); }
 
  private:
-  struct CurveKey {
+  struct TCurveKey {
     std::int32_t frameLength = -1;
     float centreProfile = -1.0f;
     float phaseProfile = -1.0f;
@@ -89,17 +89,19 @@ class TSpectralCore {
   // bin, the phase test for those that passed it; CentreFlag for bins 1 to
   // lastBin.
   void DetectBins(std::int32_t lastBin, float binHz, const float* left, const float* right,
-                  const SpectralSettings& s);
-  bool LevelTest(std::int32_t j, const float* left, const float* right, const SpectralSettings& s);
+                  const TSpectralSettings& s);
+  bool LevelTest(std::int32_t j, const float* left, const float* right, const TSpectralSettings& s);
   // LevelTest of bins j and j + 1 (bits 0 and 1 of the result).
-  int LevelTestPair(std::int32_t j, const float* left, const float* right, const SpectralSettings& s);
+  int LevelTestPair(std::int32_t j, const float* left, const float* right,
+                    const TSpectralSettings& s);
   // The phase test of the first `count` candidates; sets their CentreFlag.
-  void PhaseTests(std::int32_t count, const float* left, const float* right, const SpectralSettings& s);
+  void PhaseTests(std::int32_t count, const float* left, const float* right,
+                  const TSpectralSettings& s);
   void ApplyGains(std::int32_t lastBin, float* left, float* right, bool isolate) const;
   void SaveBin(std::int32_t j, const float* left, const float* right);
   void RestoreBin(std::int32_t j, float* left, float* right) const;
 
-  CurveKey key_;
+  TCurveKey key_;
   std::uint64_t curveBuilds_ = 0;
   std::vector<float> widthCurve_;
   std::vector<float> phaseCurve_;

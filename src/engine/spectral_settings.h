@@ -5,7 +5,7 @@
 
 namespace corvane {
 
-struct LifterSettings {
+struct TLifterSettings {
   bool isolate = false;
   float trackLowHz = 184.98f;   // lowest tracked pitch
   float trackHighHz = 622.19f;  // highest tracked pitch
@@ -15,7 +15,7 @@ struct LifterSettings {
   float shortNode = -0.6f;
 };
 
-struct SpectralSettings {
+struct TSpectralSettings {
   bool isolate = false;    // Isolate mode; Remove mode otherwise
   bool centreOn = true;    // the centre stage runs
   bool lifterOn = false;   // the lifter stage runs
@@ -25,19 +25,19 @@ struct SpectralSettings {
   float phaseWindow = 0.341864f;  // phase-difference threshold in radians
   float bassHz = 100.0f;          // band limits
   float trebleHz = 32000.0f;
-  LifterSettings lifter;
+  TLifterSettings lifter;
 };
 
 // Implemented by the effect; called on the audio thread while a block runs.
-class SettingsSource {
+class TSettingsSource {
  public:
   // One snapshot per frame.
-  virtual SpectralSettings ReadSpectralSettings() const = 0;
+  virtual TSpectralSettings ReadSpectralSettings() const = 0;
   // The linear output gain, read once per block.
   virtual float ReadOutputGain() const = 0;
 
  protected:
-  ~SettingsSource() = default;
+  ~TSettingsSource() = default;
 };
 
 }  // namespace corvane

@@ -33,7 +33,7 @@ std::unique_ptr<platform::THeadlessWindow> THeadlessRecordWindow::Create(platfor
 void InstallHeadlessRecord() { platform::SetHeadlessWindowFactory(&THeadlessRecordWindow::Create); }
 
 THeadlessRecordWindow& THeadlessRecordWindow::Owner(CorvaneHeadlessEditor* self) {
-  return *static_cast<OwnedRecord*>(self)->owner;
+  return *static_cast<TOwnedRecord*>(self)->owner;
 }
 
 // The record's functions are entries into the library like the exports:

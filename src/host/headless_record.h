@@ -26,7 +26,7 @@ class THeadlessRecordWindow : public platform::THeadlessWindow {
   static std::unique_ptr<platform::THeadlessWindow> Create(platform::TForm& form);
 
  private:
-  struct OwnedRecord : CorvaneHeadlessEditor {
+  struct TOwnedRecord : CorvaneHeadlessEditor {
     THeadlessRecordWindow* owner = nullptr;
   };
   static const std::uint32_t* CORVANE_CALL Pixels(CorvaneHeadlessEditor* self);
@@ -36,7 +36,7 @@ class THeadlessRecordWindow : public platform::THeadlessWindow {
                                             std::int32_t maxLength);
   static THeadlessRecordWindow& Owner(CorvaneHeadlessEditor* self);
 
-  OwnedRecord record_;
+  TOwnedRecord record_;
 };
 
 // Makes every form that gets no native window (parent 0) a headless editor

@@ -13,11 +13,11 @@ std::uint32_t ReadU32(const unsigned char* p) {
 }
 }  // namespace
 
-WaveFormatInfo ReadWaveFormat(const void* format) {
+TWaveFormatInfo ReadWaveFormat(const void* format) {
   const auto* p = static_cast<const unsigned char*>(format);
   const std::uint16_t tag = ReadU16(p + 0);
   const std::uint16_t bits = ReadU16(p + 14);
-  WaveFormatInfo info;
+  TWaveFormatInfo info;
   info.channels = ReadU16(p + 2);
   info.sampleRate = static_cast<std::int32_t>(ReadU32(p + 4));
   if (tag == 3 && bits == 32) {
@@ -58,7 +58,7 @@ std::int32_t TDelphiDirectXPluginBase::FocusEditor() {
 float TDelphiDirectXPluginBase::GetParameter(std::int32_t index) { return ParamValue(index); }
 
 std::int32_t TDelphiDirectXPluginBase::CheckInputFormat(const void* format) {
-  const WaveFormatInfo info = ReadWaveFormat(format);
+  const TWaveFormatInfo info = ReadWaveFormat(format);
   if (info.kind > 7 || (supportedSampleKinds_ & (1u << info.kind)) == 0) return kFalse32;
   if (info.channels == 1) return (supportedChannels_ & (1u << 1)) ? kTrue32 : kFalse32;
   if (info.channels == 2) return (supportedChannels_ & (1u << 2)) ? kTrue32 : kFalse32;
@@ -66,7 +66,7 @@ std::int32_t TDelphiDirectXPluginBase::CheckInputFormat(const void* format) {
 }
 
 std::int32_t TDelphiDirectXPluginBase::SetInputFormat(const void* format) {
-  const WaveFormatInfo info = ReadWaveFormat(format);
+  const TWaveFormatInfo info = ReadWaveFormat(format);
   sampleKind_ = info.kind;
   channels_ = info.channels;
   sampleRate_ = info.sampleRate;

@@ -34,7 +34,7 @@ using platform::TEditorWindow;
 
 // The fields of the input format that are read, and the sample kind derived
 // from the tag and the bit depth (0 unsupported, 1 float32, 2 PCM16).
-struct WaveFormatInfo {
+struct TWaveFormatInfo {
   std::uint8_t kind = 0;
   std::int32_t channels = 0;
   std::int32_t sampleRate = 0;
@@ -42,7 +42,7 @@ struct WaveFormatInfo {
 
 // Reads a WAVEFORMATEX at its byte offsets (tag 0, channels 2, rate 4, bits
 // 14), little-endian, with no assumption about alignment. Any thread.
-WaveFormatInfo ReadWaveFormat(const void* format);
+TWaveFormatInfo ReadWaveFormat(const void* format);
 
 // The 32-bit boolean of the exports.
 inline constexpr std::int32_t kTrue32 = -1;

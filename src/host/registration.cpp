@@ -53,7 +53,7 @@ bool CheckRegistered() {
 }
 
 void DestroyMeasuredEditor() {
-  EditorCache& cache = TheEditorCache();
+  TEditorCache& cache = TheEditorCache();
   TEditorWindow* editor = cache.handedOut ? nullptr : cache.cachedEditor;
   cache.cachedEditor = nullptr;
   cache.handedOut = false;
@@ -62,7 +62,7 @@ void DestroyMeasuredEditor() {
 
 void ReleaseRegistration() {
   DestroyMeasuredEditor();
-  TheEditorCache() = EditorCache{};
+  TheEditorCache() = TEditorCache{};
   // Moved out, so that the texts' storage goes with `released` (assigning
   // empty texts would keep it, and the record itself is never destroyed).
   { const TEffectRegistration released = std::move(Record()); }
@@ -70,8 +70,8 @@ void ReleaseRegistration() {
   gRegistered = false;
 }
 
-EditorCache& TheEditorCache() {
-  static EditorCache cache;
+TEditorCache& TheEditorCache() {
+  static TEditorCache cache;
   return cache;
 }
 

@@ -58,12 +58,12 @@ void DestroyMeasuredEditor();
 void ReleaseRegistration();
 
 // The editor cache of the exports.
-struct EditorCache {
+struct TEditorCache {
   TEditorWindow* cachedEditor = nullptr;
   std::int32_t width = -1;  // -1: not measured yet
   std::int32_t height = -1;
   bool handedOut = false;
 };
-EditorCache& TheEditorCache();
+TEditorCache& TheEditorCache();
 
 }  // namespace corvane

@@ -6,17 +6,17 @@ namespace corvane {
 
 namespace {
 
-struct Setting {
+struct TSetting {
   ParamIndex index;
   float value;
 };
 
 // A preset's raw values, one setting per parameter in any order: a
 // parameter left out or set twice stops the build.
-consteval std::array<float, kParameterCount> Values(std::initializer_list<Setting> settings) {
+consteval std::array<float, kParameterCount> Values(std::initializer_list<TSetting> settings) {
   std::array<float, kParameterCount> values{};
   std::array<bool, kParameterCount> set{};
-  for (const Setting& s : settings) {
+  for (const TSetting& s : settings) {
     const auto i = static_cast<std::size_t>(s.index);
     if (set[i]) throw "a parameter is set twice";
     set[i] = true;
@@ -58,7 +58,7 @@ consteval std::array<float, kParameterCount> Values(std::initializer_list<Settin
 // and 13) were never seen by the search: docs/presets.md has every preset
 // on all three; `bash tools/collection/report.sh` makes it again (TUNE=1
 // repeats the search). Each row names every parameter with its raw value.
-const std::array<NamedPreset, 4> kNamedPresets = {{
+const std::array<TNamedPreset, 4> kNamedPresets = {{
     {"karaoke", "Remove: the strongest vocal removal that keeps the accompaniment clean",
      Values({
       {kParamMode, 0.0f}, {kParamGain, 0.5f}, {kParamEnableCentre, 1.0f},
@@ -93,8 +93,8 @@ const std::array<NamedPreset, 4> kNamedPresets = {{
      })},
 }};
 
-const NamedPreset* FindNamedPreset(std::string_view name) {
-  for (const NamedPreset& preset : kNamedPresets) {
+const TNamedPreset* FindNamedPreset(std::string_view name) {
+  for (const TNamedPreset& preset : kNamedPresets) {
     if (name == preset.name) return &preset;
   }
   return nullptr;

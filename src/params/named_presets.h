@@ -14,15 +14,15 @@
 
 namespace corvane {
 
-struct NamedPreset {
+struct TNamedPreset {
   const char* name;         // lower case, words joined by '-'
   const char* description;  // one line
   std::array<float, kParameterCount> values;  // raw 0..1, indexed by ParamIndex
 };
 
-extern const std::array<NamedPreset, 4> kNamedPresets;
+extern const std::array<TNamedPreset, 4> kNamedPresets;
 
 // Looks a preset up by its name (exact, case-sensitive); null if unknown.
-const NamedPreset* FindNamedPreset(std::string_view name);
+const TNamedPreset* FindNamedPreset(std::string_view name);
 
 }  // namespace corvane

@@ -46,17 +46,17 @@ double NodeFrom(double a, bool isolate) { return isolate ? std::log10(a + 1.0) :
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
 // The same bounds in both modes.
-constexpr EngineBounds Within(float low, float high) { return {low, high, low, high}; }
-constexpr EngineBounds kUnbounded = Within(-kInf, kInf);
+constexpr TEngineBounds Within(float low, float high) { return {low, high, low, high}; }
+constexpr TEngineBounds kUnbounded = Within(-kInf, kInf);
 // The node levels: amplitude -2v in Remove, 10^v - 1 (never below -1) in
 // Isolate, held where it stays within -9..9, the largest magnitude either
 // mode's range gives.
-constexpr EngineBounds kNodeBounds = {-4.5f, 4.5f, -kInf, 1.0f};
+constexpr TEngineBounds kNodeBounds = {-4.5f, 4.5f, -kInf, 1.0f};
 constexpr const char* kNodeNote = "Remove: 0.5 suppresses, 1 inverts; Isolate: 0.5 is +10 dB, 1 is +20 dB";
 
 }  // namespace
 
-constexpr std::array<ParameterInfo, kParameterCount> kParameters = {{
+constexpr std::array<TParameterInfo, kParameterCount> kParameters = {{
     {kParamMode, "Mode", ParamKind::Switch, 0.0f,
      "mode", "", SwitchValue, SwitchFrom, "Remove (karaoke)", "Isolate (vocals)",
      kUnbounded,
@@ -156,10 +156,10 @@ constexpr bool Same(const char* a, const char* b) { return std::string_view(a) =
 // given twice.
 constexpr bool RowsComplete() {
   for (std::int32_t i = 0; i < kParameterCount; ++i) {
-    const ParameterInfo& p = kParameters[static_cast<std::size_t>(i)];
+    const TParameterInfo& p = kParameters[static_cast<std::size_t>(i)];
     if (p.index != i || p.name == nullptr || p.port.symbol == nullptr || p.cli.flag == nullptr) return false;
     for (std::int32_t j = 0; j < i; ++j) {
-      const ParameterInfo& q = kParameters[static_cast<std::size_t>(j)];
+      const TParameterInfo& q = kParameters[static_cast<std::size_t>(j)];
       if (Same(p.name, q.name) || Same(p.port.symbol, q.port.symbol) || Same(p.cli.flag, q.cli.flag)) return false;
     }
   }
@@ -171,14 +171,14 @@ static_assert(RowsComplete(), "one row per index, in index order, names, symbols
 
 float EngineValue(std::int32_t index, float stored, bool isolate) {
   if (index < 0 || index >= kParameterCount) return stored;
-  const ParameterInfo& p = kParameters[static_cast<std::size_t>(index)];
+  const TParameterInfo& p = kParameters[static_cast<std::size_t>(index)];
   if (p.kind == ParamKind::Switch) return stored;
   if (!std::isfinite(stored)) return p.defaultValue;
-  const EngineBounds& b = p.engine;
+  const TEngineBounds& b = p.engine;
   return isolate ? std::clamp(stored, b.isolateLow, b.isolateHigh) : std::clamp(stored, b.low, b.high);
 }
 
-std::string SwitchWord(const ParameterInfo& p, float raw) {
+std::string SwitchWord(const TParameterInfo& p, float raw) {
   const bool on = SwitchOn(raw);
   if (p.port.kind != PortKind::Enumeration) return on ? "on" : "off";
   std::string word = p.port.scalePoints[on ? 1 : 0];
@@ -186,7 +186,7 @@ std::string SwitchWord(const ParameterInfo& p, float raw) {
   return word;
 }
 
-double ShownValue(const ParameterInfo& p, float raw) {
+double ShownValue(const TParameterInfo& p, float raw) {
   switch (p.port.kind) {
     case PortKind::Toggle:
     case PortKind::Enumeration: return SwitchOn(raw) ? 1.0 : 0.0;
@@ -203,7 +203,7 @@ double ShownValue(const ParameterInfo& p, float raw) {
   return p.toEngine(raw, false);
 }
 
-double RoundedShown(const ParameterInfo& p, double shown) {
+double RoundedShown(const TParameterInfo& p, double shown) {
   if (!std::isfinite(shown)) return shown;
   if (p.port.decimals >= 0) {
     const double scale = std::pow(10.0, p.port.decimals);
@@ -218,7 +218,7 @@ double RoundedShown(const ParameterInfo& p, double shown) {
   return rounded + 0.0;
 }
 
-float RawFromShown(const ParameterInfo& p, double shown) {
+float RawFromShown(const TParameterInfo& p, double shown) {
   switch (p.port.kind) {
     case PortKind::Toggle:
     case PortKind::Enumeration: return shown > 0.5 ? 1.0f : 0.0f;
@@ -249,13 +249,13 @@ const char* UnitText(PortUnit unit) {
   return "";
 }
 
-PortRange PortRangeOf(const ParameterInfo& p) {
+TPortRange PortRangeOf(const TParameterInfo& p) {
   const double a = DisplayValue(p, 0.0f);
   const double b = DisplayValue(p, 1.0f);
   return {std::min(a, b), std::max(a, b), DisplayValue(p, p.defaultValue)};
 }
 
-const ParameterInfo* FindParameter(std::string_view name) {
+const TParameterInfo* FindParameter(std::string_view name) {
   for (const auto& p : kParameters) {
     if (name == p.name) return &p;
   }

@@ -55,7 +55,7 @@ inline constexpr std::int32_t kParameterSlots = 32;
 enum class PortKind : std::uint8_t { Number, Toggle, Enumeration };
 enum class PortUnit : std::uint8_t { None, Decibels, Hertz, Octaves, Degrees };
 
-struct PortInfo {
+struct TPortInfo {
   const char* symbol;  // a C identifier, unique among the parameters
   PortKind kind;
   PortUnit unit;
@@ -71,7 +71,7 @@ struct PortInfo {
 // mode: past them the mapping would overflow or feed the engine values that
 // do. Infinite for the values whose mapping stays finite for any finite
 // value (the switches are read by their > 0.5 test alone).
-struct EngineBounds {
+struct TEngineBounds {
   float low;
   float high;
   float isolateLow;
@@ -86,13 +86,13 @@ enum class CliKind : std::uint8_t {
   Choice,       // one of the two scale points' words, in lower case
 };
 
-struct CliOption {
+struct TCliOption {
   const char* flag;  // the long option's name, without the dashes
   CliKind kind;
   const char* note;  // words the option's help adds after the range ("" for none)
 };
 
-struct ParameterInfo {
+struct TParameterInfo {
   std::int32_t index;
   const char* name;          // the parameter's name, as hosts and presets see it
   ParamKind kind;
@@ -107,42 +107,44 @@ struct ParameterInfo {
   double (*fromEngine)(double quantity, bool isolate);
   const char* atZero;        // what the value 0 means
   const char* atOne;         // what the value 1 means
-  EngineBounds engine;       // where the engine's reading is held (EngineValue)
-  PortInfo port;             // how a plug-in host shows it
-  CliOption cli;             // the command line's option
+  TEngineBounds engine;       // where the engine's reading is held (EngineValue)
+  TPortInfo port;             // how a plug-in host shows it
+  TCliOption cli;             // the command line's option
 };
 
-extern const std::array<ParameterInfo, kParameterCount> kParameters;
+extern const std::array<TParameterInfo, kParameterCount> kParameters;
 
 // Looks a parameter up by its name (exact, case-sensitive); none if unknown.
-const ParameterInfo* FindParameter(std::string_view name);
+const TParameterInfo* FindParameter(std::string_view name);
 
 // The value people see for a raw value, exact (toggles and enumerations
 // read 1 above 0.5), and the raw value, within 0..1, for one they give: the
 // value the default is shown as gives exactly the default, so that a
 // default read anywhere and typed anywhere else is the effect's own.
-double ShownValue(const ParameterInfo& p, float raw);
-float RawFromShown(const ParameterInfo& p, double shown);
+double ShownValue(const TParameterInfo& p, float raw);
+float RawFromShown(const TParameterInfo& p, double shown);
 // A switch's position in words, as the command line takes it and every
 // front shows it: the scale point's label in lower case for an enumeration
 // ("remove", "isolate"), "on" or "off" for a toggle.
-std::string SwitchWord(const ParameterInfo& p, float raw);
-// A shown value at its parameter's precision (PortInfo::decimals).
-double RoundedShown(const ParameterInfo& p, double shown);
+std::string SwitchWord(const TParameterInfo& p, float raw);
+// A shown value at its parameter's precision (TPortInfo::decimals).
+double RoundedShown(const TParameterInfo& p, double shown);
 // The value as every front shows it: ShownValue at its precision.
-inline double DisplayValue(const ParameterInfo& p, float raw) { return RoundedShown(p, ShownValue(p, raw)); }
+inline double DisplayValue(const TParameterInfo& p, float raw) {
+  return RoundedShown(p, ShownValue(p, raw));
+}
 // The unit's short name as the command line writes it after a number
 // ("dB", "Hz", "octaves", "degrees"), or "" for none.
 const char* UnitText(PortUnit unit);
 
 // The range and the default in the shown unit, as they are shown
 // (minimum below maximum): the raw values 0 and 1 and the default.
-struct PortRange {
+struct TPortRange {
   double minimum;
   double maximum;
   double defaultValue;
 };
-PortRange PortRangeOf(const ParameterInfo& p);
+TPortRange PortRangeOf(const TParameterInfo& p);
 
 // A switch is on when its stored value is strictly greater than 0.5.
 inline bool SwitchOn(float value) { return value > 0.5f; }
@@ -160,7 +162,7 @@ double NodeAmplitudeFromValue(double v, bool isolate);  // isolate: 10^v - 1; re
 // guarded, so that no value makes the audio non-finite:
 // - a value that is not finite reads as the parameter's default;
 // - a finite value is held within the row's engine bounds in the mode
-//   given (ParameterInfo::engine).
+//   given (TParameterInfo::engine).
 // Values in 0..1 always read unchanged. The switches are read by their
 // > 0.5 test alone and pass through; so does an index outside the table.
 float EngineValue(std::int32_t index, float stored, bool isolate);

@@ -163,7 +163,7 @@ TEST(ManPage, TheBuiltPageRendersWithoutWarningsAndShowsEveryOption) {
     }
   }
   EXPECT_EQ(commands, 7);  // process, info, params, preset list, preset save, demo, editor
-  for (const NamedPreset& preset : kNamedPresets) {
+  for (const TNamedPreset& preset : kNamedPresets) {
     EXPECT_TRUE(HasTag(text, preset.name)) << preset.name;
   }
   for (const char* section : {"SYNOPSIS", "DESCRIPTION", "COMMANDS", "EFFECT PARAMETERS", "NAMED PRESETS",

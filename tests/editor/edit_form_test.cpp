@@ -23,7 +23,7 @@ using namespace corvane;
 using namespace corvane::test;
 using editor::EditorLayout;
 using editor::Kind;
-using editor::LayoutRow;
+using editor::TLayoutRow;
 using platform::TLabel;
 
 TEST(EditForm, EveryComponentStandsInListOrderWhereTheLayoutPutsIt) {
@@ -41,7 +41,7 @@ TEST(EditForm, EveryComponentStandsInListOrderWhereTheLayoutPutsIt) {
   EXPECT_EQ(actual, expected);
 
   int knobs = 0, buttons = 0;
-  for (const LayoutRow& row : EditorLayout()) {
+  for (const TLayoutRow& row : EditorLayout()) {
     const TGraphicControl* c = form.FindComponent(row.name);
     ASSERT_NE(c, nullptr) << row.name;
     if (row.kind == Kind::Knob || row.kind == Kind::LedButton || row.kind == Kind::Image) {
@@ -74,8 +74,8 @@ TEST(EditForm, EveryComponentStandsInListOrderWhereTheLayoutPutsIt) {
 // button per scale point for an enumeration; no control is bound to an
 // index outside the table.
 TEST(EditForm, EveryParameterHasTheControlsOfItsKind) {
-  std::map<std::int32_t, std::vector<const LayoutRow*>> bound;
-  for (const LayoutRow& row : EditorLayout()) {
+  std::map<std::int32_t, std::vector<const TLayoutRow*>> bound;
+  for (const TLayoutRow& row : EditorLayout()) {
     if (row.kind != Kind::Knob && row.kind != Kind::LedButton) {
       EXPECT_EQ(row.parameter, -1) << row.name;
       continue;
@@ -85,13 +85,13 @@ TEST(EditForm, EveryParameterHasTheControlsOfItsKind) {
     ASSERT_LT(row.parameter, kParameterCount) << row.name;
     bound[row.parameter].push_back(&row);
   }
-  for (const ParameterInfo& p : kParameters) {
+  for (const TParameterInfo& p : kParameters) {
     SCOPED_TRACE(p.name);
-    const std::vector<const LayoutRow*>& controls = bound[p.index];
+    const std::vector<const TLayoutRow*>& controls = bound[p.index];
     const Kind kind = p.kind == ParamKind::Switch ? Kind::LedButton : Kind::Knob;
     const std::size_t count = p.port.kind == PortKind::Enumeration ? p.port.scalePoints.size() : 1u;
     EXPECT_EQ(controls.size(), count);
-    for (const LayoutRow* row : controls) EXPECT_EQ(row->kind, kind) << row->name;
+    for (const TLayoutRow* row : controls) EXPECT_EQ(row->kind, kind) << row->name;
   }
 }
 
@@ -124,7 +124,7 @@ TEST(EditForm, OnlyTheFifteenLiveLabelsShowAndNoKnobDrawsLegends) {
 
 TEST(EditForm, TheDefaultsShowAtCreation) {
   TCorvaneEditForm form;
-  for (const ParameterInfo& p : kParameters) {
+  for (const TParameterInfo& p : kParameters) {
     EXPECT_EQ(form.Mirror().values[static_cast<std::size_t>(p.index)], p.defaultValue) << p.name;
     if (auto* knob = form.KnobFor(p.index)) {
       EXPECT_EQ(knob->Value(), p.defaultValue) << p.name;

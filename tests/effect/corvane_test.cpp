@@ -14,7 +14,8 @@ using namespace corvane;
 
 TEST(Corvane, StartsWithTheDefaultsAndDirty) {
   TCorvane e;
-  for (const ParameterInfo& p : kParameters) EXPECT_EQ(e.GetParameter(p.index), p.defaultValue) << p.name;
+  for (const TParameterInfo& p : kParameters)
+    EXPECT_EQ(e.GetParameter(p.index), p.defaultValue) << p.name;
   EXPECT_EQ(e.GetParamsDirty(), -1);
   EXPECT_FALSE(e.IsolateMode());
   EXPECT_TRUE(e.CentreEnabled());
@@ -64,7 +65,7 @@ TEST(Corvane, DerivedCutoffsFollowSetParameter) {
 
 TEST(Corvane, SettingsSnapshotMapsTheParameters) {
   TCorvane e;
-  SpectralSettings s = e.ReadSpectralSettings();
+  TSpectralSettings s = e.ReadSpectralSettings();
   EXPECT_FALSE(s.isolate);
   EXPECT_TRUE(s.centreOn);
   EXPECT_NEAR(s.phaseWindow, 0.341864f, 1e-6f);

@@ -161,7 +161,7 @@ TEST(LowRate, KnobExtremesKeepTheAudioFinite) {
 // The guard itself: values in 0..1 are untouched for every parameter, and
 // the switches pass through whatever they hold.
 TEST(EngineValue, LeavesTheKnobRangeAndTheSwitchesAlone) {
-  for (const ParameterInfo& p : kParameters) {
+  for (const TParameterInfo& p : kParameters) {
     for (float v : {0.0f, 0.25f, 0.5f, 0.75f, 1.0f}) {
       EXPECT_EQ(EngineValue(p.index, v, false), v) << p.name;
       EXPECT_EQ(EngineValue(p.index, v, true), v) << p.name;

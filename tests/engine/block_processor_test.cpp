@@ -15,15 +15,15 @@ using namespace corvane;
 namespace {
 
 // Hands out fixed settings and counts how often they are read.
-class CountingSettings : public SettingsSource {
+class CountingSettings : public TSettingsSource {
  public:
-  SpectralSettings spectral;
+  TSpectralSettings spectral;
   float gain = 1.0f;
   std::function<float(int)> gainForBlock;  // overrides `gain` when set
   mutable int spectralReads = 0;
   mutable int gainReads = 0;
 
-  SpectralSettings ReadSpectralSettings() const override {
+  TSpectralSettings ReadSpectralSettings() const override {
     ++spectralReads;
     return spectral;
   }
@@ -49,7 +49,7 @@ using Stereo = StereoSignal;
 Stereo Noise(std::size_t n, unsigned seed) { return StereoNoise(n, seed, 0.5f); }
 
 // Feeds the stream in blocks whose lengths come from `nextLength`.
-Stereo RunBlocks(TBlockProcessor& processor, const Stereo& in, const SettingsSource& settings,
+Stereo RunBlocks(TBlockProcessor& processor, const Stereo& in, const TSettingsSource& settings,
            std::int32_t n, const std::function<std::int32_t()>& nextLength) {
   Stereo out{std::vector<float>(in.left.size()), std::vector<float>(in.left.size())};
   tSmartBuffer block(true, 1);

@@ -52,7 +52,7 @@ TEST(LifterInTheCore, RemoveModePutsBackTheBinsBelowTheLowestTrackedPitchBitForB
   const std::vector<float> left = PackedChannel(1), right = PackedChannel(2);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    SpectralSettings s;
+    TSpectralSettings s;
     s.isolate = s.lifter.isolate = c.isolate;
     s.centreOn = c.centreOn;
     s.lifterOn = true;

@@ -22,8 +22,8 @@ using namespace lifter_signals;
 namespace {
 
 // The lifter with a generator of its own, started as a new effect's is.
-std::int32_t Lift(float* left, float* right, std::int32_t n, float fs, const LifterSettings& settings,
-                  float* envelope, std::int32_t envelopeLength) {
+std::int32_t Lift(float* left, float* right, std::int32_t n, float fs,
+                  const TLifterSettings& settings, float* envelope, std::int32_t envelopeLength) {
   platform::TRandomGenerator generator(0);
   return ApplyLifter(left, right, n, fs, settings, envelope, envelopeLength, generator);
 }
@@ -32,9 +32,9 @@ constexpr double kPi = std::numbers::pi;
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
-LifterSettings Settings(float low, float high, float width, float longNodes, float trackNode,
+TLifterSettings Settings(float low, float high, float width, float longNodes, float trackNode,
                         float shortNode) {
-  LifterSettings s;
+  TLifterSettings s;
   s.trackLowHz = low;
   s.trackHighHz = high;
   s.nodeWidth = width;
@@ -95,7 +95,7 @@ class DesignedCepstrum {
   static constexpr int kN = 1024;
   static constexpr float kFs = 11025.0f;
 
-  explicit DesignedCepstrum(const LifterSettings& s) : s_(s), c_(kN, 0.0) {}
+  explicit DesignedCepstrum(const TLifterSettings& s) : s_(s), c_(kN, 0.0) {}
 
   // c[t] and c[n - t] (an even cepstrum: a spectrum of phase 0).
   void Set(int t, double v) {
@@ -138,7 +138,7 @@ class DesignedCepstrum {
     return out;
   }
 
-  LifterSettings s_;
+  TLifterSettings s_;
   std::vector<double> c_;
 };
 
@@ -281,7 +281,7 @@ TEST(ApplyLifter, LiftersTheDesignedCepstrumAtTheFourNodes) {
   };
   // Periods 156..314 at fs 11025.
   for (const Case& c : cases) {
-    const LifterSettings s = Settings(35.0f, 70.0f, 0.0f, c.longNodes, c.trackNode, c.shortNode);
+    const TLifterSettings s = Settings(35.0f, 70.0f, 0.0f, c.longNodes, c.trackNode, c.shortNode);
     DesignedCepstrum design(s);
     for (int t = 1; t < 40; ++t) design.Set(t, 0.3 * std::exp(-t / 6.0));  // a smooth spectral envelope
     design.Set(c.p, 0.4);  // the pitch peak: s(p) = c[p] + c[p + 1] is the best score
@@ -322,7 +322,7 @@ TEST(ApplyLifter, NodeWidthShapesTheNodesAndAHugeWidthStaysBounded) {
   const Case cases[] = {{0.02f, 6}, {0.2f, 60}, {kNaN, 0}, {1e30f, std::numeric_limits<std::int64_t>::max()},
                         {-0.2f, -60}};
   for (const Case& c : cases) {
-    const LifterSettings s = Settings(35.0f, 70.0f, c.width, -0.6f, 0.9953f, -2.0f);
+    const TLifterSettings s = Settings(35.0f, 70.0f, c.width, -0.6f, 0.9953f, -2.0f);
     DesignedCepstrum design(s);
     for (int t = 1; t < n / 2; t += 7) design.Set(t, 0.03);  // something under every node
     design.Set(p, 0.4);
@@ -345,17 +345,18 @@ TEST(ApplyLifter, NodeWidthShapesTheNodesAndAHugeWidthStaysBounded) {
 
 TEST(ApplyLifter, FramesWithoutAPeakOrWithoutRoomForTheNodesStayUnliftered) {
   constexpr int n = DesignedCepstrum::kN;
-  const LifterSettings liftered = Settings(35.0f, 70.0f, 0.1f, -2.0f, -2.0f, -2.0f);  // periods 156..314
+  const TLifterSettings liftered =
+      Settings(35.0f, 70.0f, 0.1f, -2.0f, -2.0f, -2.0f);  // periods 156..314
   struct Case {
     const char* what;
-    LifterSettings s;
+    TLifterSettings s;
     int peak;        // the period that would be chosen, or none
     int envelopeLength;
   };
-  LifterSettings aboveHalf = liftered;  // periods from 1102 on: beyond n/2
+  TLifterSettings aboveHalf = liftered;  // periods from 1102 on: beyond n/2
   aboveHalf.trackHighHz = 10.0f;
   aboveHalf.trackLowHz = 5.0f;
-  LifterSettings notANumber = liftered;
+  TLifterSettings notANumber = liftered;
   notANumber.trackLowHz = notANumber.trackHighHz = kNaN;
   const Case cases[] = {
       {"every score in the range below 0", liftered, kNoPitchPeriod, n},
@@ -423,7 +424,8 @@ TEST(ApplyLifter, SilenceGetsOneFloorDrawPerBinAndStaysSilent) {
 TEST(ApplyLifter, TracksTheCommonHarmonicTone) {
   constexpr int n = 4096;
   constexpr float fs = 44100.0f;
-  const LifterSettings s = Settings(184.98f, 622.19f, 0.2f, -0.6f, -0.6f, -0.6f);  // periods 69..237
+  const TLifterSettings s =
+      Settings(184.98f, 622.19f, 0.2f, -0.6f, -0.6f, -0.6f);  // periods 69..237
   for (double period : {75.0, 100.0, 147.0, 200.0, 230.0}) {
     const std::vector<float> tone = SpectrumOf(HarmonicTone(n, fs, fs / period, 0.3, 5));
     std::vector<float> left = tone, right = tone, env(n);
@@ -458,7 +460,7 @@ TEST(ApplyLifter, TracksTheCommonHarmonicTone) {
 // the emphasis ramp, so a flat spectrum has a cepstrum of exact zeros there.
 TEST(ApplyLifter, AScoreOfExactlyZeroSelectsNothing) {
   constexpr int n = 1024;
-  const LifterSettings s = Settings(6000.0f, 8000.0f, 0.0f, -2, -2, -2);
+  const TLifterSettings s = Settings(6000.0f, 8000.0f, 0.0f, -2, -2, -2);
   for (float level : {1.0f, 1.01f}) {
     std::vector<float> left(n + 2, 0.0f);
     for (int k = 0; k <= n / 2; ++k) left[2 * k] = level;
@@ -496,14 +498,14 @@ TEST(ApplyLifter, TheNodesRaiseAFramesEnergyByTheBoundAtMost) {
   };
   struct Nodes {
     const char* what;
-    LifterSettings s;
+    TLifterSettings s;
     bool held;  // the bound holds the tone frames back
   };
-  LifterSettings isolate = Settings(184.98f, 622.19f, 1.0f, 9.0f, 9.0f, 9.0f);
+  TLifterSettings isolate = Settings(184.98f, 622.19f, 1.0f, 9.0f, 9.0f, 9.0f);
   isolate.isolate = true;
-  LifterSettings isolateNarrow = Settings(184.98f, 622.19f, 0.2f, 9.0f, 9.0f, 9.0f);
+  TLifterSettings isolateNarrow = Settings(184.98f, 622.19f, 0.2f, 9.0f, 9.0f, 9.0f);
   isolateNarrow.isolate = true;
-  LifterSettings isolateThree = Settings(65.4f, 1046.4f, 1.0f, 2.98f, 2.98f, 2.98f);
+  TLifterSettings isolateThree = Settings(65.4f, 1046.4f, 1.0f, 2.98f, 2.98f, 2.98f);
   isolateThree.isolate = true;
   const Nodes settings[] = {
       {"Isolate, levels 9, width 1", isolate, true},
@@ -537,7 +539,7 @@ TEST(ApplyLifter, TheNodesRaiseAFramesEnergyByTheBoundAtMost) {
 TEST(ApplyLifter, AFrameWithinTheBoundIsLeftAsTheNodesMadeIt) {
   constexpr int n = DesignedCepstrum::kN;
   const int p = 200;
-  LifterSettings s = Settings(35.0f, 70.0f, 0.2f, 0.9953f, 0.9953f, 0.9953f);
+  TLifterSettings s = Settings(35.0f, 70.0f, 0.2f, 0.9953f, 0.9953f, 0.9953f);
   s.isolate = true;
   DesignedCepstrum design(s);
   design.Set(p, 0.4);

@@ -58,12 +58,12 @@ Pair MakePair(const std::function<std::complex<float>(std::complex<float>)>& rig
   return p;
 }
 
-void Process(TSpectralCore& core, Pair& p, const SpectralSettings& s, float fs = kFs,
+void Process(TSpectralCore& core, Pair& p, const TSpectralSettings& s, float fs = kFs,
              std::int32_t n = kN) {
   core.ProcessSpectrum(p.left.data.data(), p.right.data.data(), n, s, fs);
 }
 
-bool InBand(std::int32_t j, const SpectralSettings& s) {
+bool InBand(std::int32_t j, const TSpectralSettings& s) {
   const float f = static_cast<float>(j) * kBinHz;
   return f > s.bassHz && f < s.trebleHz;
 }
@@ -179,7 +179,7 @@ TEST(PhaseDistance, ReducesByWholeMultiplesOfPi) {
 struct DetectionCase {
   const char* name;
   std::function<std::complex<float>(std::complex<float>)> right;
-  std::function<void(SpectralSettings&)> settings;
+  std::function<void(TSpectralSettings&)> settings;
   BinRule inBand;
   BinRule outOfBand;
 };
@@ -190,7 +190,7 @@ class Detection : public ::testing::TestWithParam<DetectionCase> {};
 
 TEST_P(Detection, BinsComeOutAsTheRuleSays) {
   const DetectionCase& c = GetParam();
-  SpectralSettings s;
+  TSpectralSettings s;
   c.settings(s);
   const Pair in = MakePair(c.right);
   Pair out = in;
@@ -203,8 +203,8 @@ TEST_P(Detection, BinsComeOutAsTheRuleSays) {
 
 const auto kIdentical = [](std::complex<float> v) { return v; };
 const auto kLeftOnly = [](std::complex<float>) { return std::complex<float>(0.0f, 0.0f); };
-const auto kRemove = [](SpectralSettings& s) { s.isolate = false; };
-const auto kIsolate = [](SpectralSettings& s) { s.isolate = true; };
+const auto kRemove = [](TSpectralSettings& s) { s.isolate = false; };
+const auto kIsolate = [](TSpectralSettings& s) { s.isolate = true; };
 
 INSTANTIATE_TEST_SUITE_P(
     Core, Detection,
@@ -212,9 +212,9 @@ INSTANTIATE_TEST_SUITE_P(
         DetectionCase{"IdenticalRemove", kIdentical, kRemove, ExpectSilent, ExpectSame},
         DetectionCase{"IdenticalIsolate", kIdentical, kIsolate, ExpectSame, ExpectSilent},
         DetectionCase{"IdenticalWidthZeroRemove", kIdentical,
-                      [](SpectralSettings& s) { s.width = 0.0f; }, ExpectSame, ExpectSame},
+                      [](TSpectralSettings& s) { s.width = 0.0f; }, ExpectSame, ExpectSame},
         DetectionCase{"IdenticalWidthZeroIsolate", kIdentical,
-                      [](SpectralSettings& s) {
+                      [](TSpectralSettings& s) {
                         s.isolate = true;
                         s.width = 0.0f;
                       },
@@ -222,13 +222,13 @@ INSTANTIATE_TEST_SUITE_P(
         DetectionCase{"LeftOnlyRemove", kLeftOnly, kRemove, ExpectSame, ExpectSame},
         DetectionCase{"LeftOnlyIsolate", kLeftOnly, kIsolate, ExpectSilent, ExpectSilent},
         DetectionCase{"BothStagesOff", kIdentical,
-                      [](SpectralSettings& s) {
+                      [](TSpectralSettings& s) {
                         s.centreOn = false;
                         s.lifterOn = false;
                       },
                       ExpectSame, ExpectSame},
         DetectionCase{"BothStagesOffIsolate", kIdentical,
-                      [](SpectralSettings& s) {
+                      [](TSpectralSettings& s) {
                         s.isolate = true;
                         s.centreOn = false;
                       },
@@ -251,7 +251,7 @@ TEST(SpectralCore, WorkedBin) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.right << (c.isolate ? " isolate" : " remove"));
-    SpectralSettings s;
+    TSpectralSettings s;
     s.isolate = c.isolate;
     Pair p;
     const std::complex<float> unit = std::polar(1.0f, 0.7f);
@@ -281,7 +281,7 @@ TEST(SpectralCore, OppositePhasesPassOnlyAPhaseWindowAboveOne) {
   };
   for (const Case c : {Case{0.341864f, false}, Case{1.0f, false}, Case{static_cast<float>(kPi), true}}) {
     SCOPED_TRACE(c.phaseWindow);
-    SpectralSettings s;
+    TSpectralSettings s;
     s.phaseWindow = c.phaseWindow;
     s.phaseProfile = 0.5f;  // a flat curve of 1
     Pair in;
@@ -302,7 +302,7 @@ TEST(SpectralCore, OppositePhasesPassOnlyAPhaseWindowAboveOne) {
 TEST(SpectralCore, BandEdgesAreExclusive) {
   // Cut-offs exactly at the frequencies of bins 20 and 300: those two bins
   // are never flagged, the bins just inside are.
-  SpectralSettings s;
+  TSpectralSettings s;
   s.bassHz = 20.0f * kBinHz;
   s.trebleHz = 300.0f * kBinHz;
   s.centreProfile = 0.5f;
@@ -333,7 +333,7 @@ TEST(SpectralCore, ProfileCurvesAreLinearInLogFrequencyWithinTheBand) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.profile);
-    SpectralSettings s;
+    TSpectralSettings s;
     s.bassHz = 10.0f * kBinHz;
     s.trebleHz = 1000.0f * kBinHz;
     s.centreProfile = c.profile;
@@ -350,7 +350,7 @@ TEST(SpectralCore, ProfileCurvesAreLinearInLogFrequencyWithinTheBand) {
     EXPECT_EQ(phase[9], 0.0f);
     EXPECT_EQ(phase[1001], 0.0f);
     // The phase curve follows its own profile (here the mirror one).
-    SpectralSettings mirrored = s;
+    TSpectralSettings mirrored = s;
     mirrored.centreProfile = s.phaseProfile;
     auto other = NewCore();
     other->UpdateProfileCurves(kN, mirrored, kFs);
@@ -359,7 +359,7 @@ TEST(SpectralCore, ProfileCurvesAreLinearInLogFrequencyWithinTheBand) {
 }
 
 TEST(SpectralCore, CurvesAreRebuiltOnlyWhenAnInputChanges) {
-  SpectralSettings s;
+  TSpectralSettings s;
   auto core = NewCore();
   Pair p = MakePair(kIdentical);
   Process(*core, p, s);
@@ -377,14 +377,15 @@ TEST(SpectralCore, CurvesAreRebuiltOnlyWhenAnInputChanges) {
 
   struct Change {
     const char* name;
-    std::function<void(SpectralSettings&, float&, std::int32_t&)> apply;
+    std::function<void(TSpectralSettings&, float&, std::int32_t&)> apply;
   };
   const Change changes[] = {
-      {"treble", [](SpectralSettings& x, float&, std::int32_t&) { x.trebleHz = 9000.0f; }},
-      {"centre profile", [](SpectralSettings& x, float&, std::int32_t&) { x.centreProfile = 0.7f; }},
-      {"phase profile", [](SpectralSettings& x, float&, std::int32_t&) { x.phaseProfile = 0.2f; }},
-      {"sample rate", [](SpectralSettings&, float& fs, std::int32_t&) { fs = 48000.0f; }},
-      {"frame length", [](SpectralSettings&, float&, std::int32_t& n) { n = 2048; }},
+      {"treble", [](TSpectralSettings& x, float&, std::int32_t&) { x.trebleHz = 9000.0f; }},
+      {"centre profile",
+       [](TSpectralSettings& x, float&, std::int32_t&) { x.centreProfile = 0.7f; }},
+      {"phase profile", [](TSpectralSettings& x, float&, std::int32_t&) { x.phaseProfile = 0.2f; }},
+      {"sample rate", [](TSpectralSettings&, float& fs, std::int32_t&) { fs = 48000.0f; }},
+      {"frame length", [](TSpectralSettings&, float&, std::int32_t& n) { n = 2048; }},
   };
   float fs = kFs;
   std::int32_t n = kN;
@@ -424,7 +425,7 @@ TEST(SpectralCore, RemoveWithTheLifterPutsBackTheBandBelowTheLowestPitch) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    SpectralSettings s;
+    TSpectralSettings s;
     s.isolate = c.isolate;
     s.lifterOn = true;
     s.lifter.isolate = c.isolate;
@@ -450,7 +451,7 @@ TEST(SpectralCore, LowBandLoopsStopAtTheLastBinWhateverTheRate) {
   for (const float fs : {0.0f, 1e-30f, -44100.0f}) {
     for (const bool centre : {false, true}) {
       SCOPED_TRACE(testing::Message() << "fs " << fs << (centre ? " centre" : ""));
-      SpectralSettings s;
+      TSpectralSettings s;
       s.centreOn = centre;
       s.lifterOn = true;
       const Pair in = MakePair(kIdentical);
@@ -464,7 +465,7 @@ TEST(SpectralCore, LowBandLoopsStopAtTheLastBinWhateverTheRate) {
 
 TEST(SpectralCore, UnsupportedFrameLengthsLeaveTheSpectraAloneAndSaySo) {
   for (const std::int32_t n : {0, 3000, 32768}) {
-    SpectralSettings s;
+    TSpectralSettings s;
     Pair in = MakePair(kIdentical);
     Pair out = in;
     auto core = NewCore();
@@ -483,7 +484,7 @@ TEST(SpectralCore, EachCoreDrawsTheSilenceFloorFromItsOwnGenerator) {
   // through two cores with draws from the process-wide generator between
   // them: both cores give the same spectra, and the shared sequence is not
   // touched. A reset starts the core's sequence again.
-  SpectralSettings s;
+  TSpectralSettings s;
   s.lifterOn = true;
   const auto frame = [](std::int32_t n) {
     std::vector<float> x(static_cast<std::size_t>(n) + 2, 0.0f);

@@ -54,7 +54,7 @@ std::vector<unsigned char> RawFormat(int tag, int channels, int rate, int bits, 
 TEST(PluginBase, ReadsTheFourFieldsAtTheirOffsetsWhateverTheAlignment) {
   for (std::size_t offset : {0u, 1u, 3u}) {
     const auto raw = RawFormat(1, 2, 96000, 16, offset);
-    const WaveFormatInfo info = ReadWaveFormat(raw.data() + offset);
+    const TWaveFormatInfo info = ReadWaveFormat(raw.data() + offset);
     EXPECT_EQ(info.kind, 2);
     EXPECT_EQ(info.channels, 2);
     EXPECT_EQ(info.sampleRate, 96000);

@@ -30,7 +30,8 @@ Host::Host(double rate) {
   if (World::Get().plugin() == nullptr) return;
   instance_ = lilv_plugin_instantiate(World::Get().plugin(), rate, nullptr);
   if (instance_ == nullptr) return;
-  for (const ParameterInfo& p : kParameters) controls_[p.index] = static_cast<float>(PortRangeOf(p).defaultValue);
+  for (const TParameterInfo& p : kParameters)
+    controls_[p.index] = static_cast<float>(PortRangeOf(p).defaultValue);
   for (std::uint32_t i = 0; i < kControls; ++i) lilv_instance_connect_port(instance_, kFirstControl + i, &controls_[i]);
   lilv_instance_connect_port(instance_, kLatencyPort, &latency_);
   lilv_instance_activate(instance_);

@@ -42,8 +42,8 @@ std::string ValueOf(const LilvNode* subject, const char* property) {
   return text;
 }
 
-bool HoldsTheDefaults(const NamedPreset& preset) {
-  for (const ParameterInfo& p : kParameters) {
+bool HoldsTheDefaults(const TNamedPreset& preset) {
+  for (const TParameterInfo& p : kParameters) {
     if (preset.values[static_cast<std::size_t>(p.index)] != p.defaultValue) return false;
   }
   return true;
@@ -62,14 +62,14 @@ TEST(Lv2Plugin, TheDescriptionComesFromTheParameterTable) {
   EXPECT_TRUE(lilv_plugin_has_latency(plugin));
   EXPECT_EQ(lilv_plugin_get_latency_port_index(plugin), kLatencyPort);
 
-  for (const ParameterInfo& p : kParameters) {
+  for (const TParameterInfo& p : kParameters) {
     SCOPED_TRACE(p.name);
     const LilvPort* port = lilv_plugin_get_port_by_index(plugin, kFirstControl + static_cast<std::uint32_t>(p.index));
     ASSERT_NE(port, nullptr);
     EXPECT_EQ(NodeText(lilv_port_get_symbol(plugin, port)), p.port.symbol);
     LilvNode *def = nullptr, *min = nullptr, *max = nullptr;
     lilv_port_get_range(plugin, port, &def, &min, &max);
-    const PortRange range = PortRangeOf(p);
+    const TPortRange range = PortRangeOf(p);
     EXPECT_NEAR(lilv_node_as_float(def), range.defaultValue, 1e-6 * std::max(1.0, std::fabs(range.defaultValue)));
     EXPECT_NEAR(lilv_node_as_float(min), range.minimum, 1e-6 * std::max(1.0, std::fabs(range.minimum)));
     EXPECT_NEAR(lilv_node_as_float(max), range.maximum, 1e-6 * std::max(1.0, std::fabs(range.maximum)));
@@ -133,7 +133,7 @@ TEST(Lv2Plugin, TheNamedPresetsAreThePluginsPresets) {
   LilvNodes* presets = lilv_plugin_get_related(World::Get().plugin(), presetClass);
   ASSERT_NE(presets, nullptr);
   std::size_t expected = 0;
-  for (const NamedPreset& preset : kNamedPresets) expected += HoldsTheDefaults(preset) ? 0 : 1;
+  for (const TNamedPreset& preset : kNamedPresets) expected += HoldsTheDefaults(preset) ? 0 : 1;
   EXPECT_LT(expected, kNamedPresets.size()) << "the table no longer has a preset of the defaults";
   EXPECT_EQ(lilv_nodes_size(presets), expected);
   LILV_FOREACH(nodes, i, presets) {
@@ -144,7 +144,7 @@ TEST(Lv2Plugin, TheNamedPresetsAreThePluginsPresets) {
     const std::string name = NodeText(lilv_nodes_get_first(labels));
     lilv_nodes_free(labels);
     SCOPED_TRACE(name);
-    const NamedPreset* table = FindNamedPreset(name);
+    const TNamedPreset* table = FindNamedPreset(name);
     ASSERT_NE(table, nullptr);
     EXPECT_FALSE(HoldsTheDefaults(*table));
     LilvNodes* ports = lilv_world_find_nodes(world, preset, port, nullptr);
@@ -156,8 +156,8 @@ TEST(Lv2Plugin, TheNamedPresetsAreThePluginsPresets) {
       LilvNode* val = lilv_world_get(world, entry, value, nullptr);
       ASSERT_NE(sym, nullptr);
       ASSERT_NE(val, nullptr);
-      const ParameterInfo* p = nullptr;
-      for (const ParameterInfo& q : kParameters) {
+      const TParameterInfo* p = nullptr;
+      for (const TParameterInfo& q : kParameters) {
         if (NodeText(sym) == q.port.symbol) p = &q;
       }
       ASSERT_NE(p, nullptr) << NodeText(sym);

@@ -125,7 +125,8 @@ TEST_F(Lv2Ui, EmbedsTheEditorAtItsFixedSize) {
 TEST_F(Lv2Ui, PortEventsMoveTheEditorAndNothingIsWrittenBack) {
   Instantiate();
   Values values{};
-  for (const ParameterInfo& p : kParameters) values[static_cast<std::size_t>(p.index)] = p.defaultValue;
+  for (const TParameterInfo& p : kParameters)
+    values[static_cast<std::size_t>(p.index)] = p.defaultValue;
   values[kParamGain] = 0.65f;        // +6 dB
   values[kParamTrackLow] = 0.0f;     // 65.4 Hz
   values[kParamMode] = 1.0f;         // Isolate
@@ -259,7 +260,8 @@ TEST(Lv2UiInJalv, JalvGtkEmbedsTheEditorAsTheHeadlessOneShowsIt) {
   ASSERT_TRUE(WaitUntil([&] { return (editor = shell.FindBySize(kEditorWidth, kEditorHeight)) != 0; }, 20.0))
       << "no window of the editor's size appeared";
   Values values{};
-  for (const ParameterInfo& p : kParameters) values[static_cast<std::size_t>(p.index)] = p.defaultValue;
+  for (const TParameterInfo& p : kParameters)
+    values[static_cast<std::size_t>(p.index)] = p.defaultValue;
   values[kParamGain] = 0.65f;
   const Pixels expected = HeadlessPicture(values);
   Pixels shown;

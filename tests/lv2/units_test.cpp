@@ -63,7 +63,7 @@ std::vector<PortFacts> DescribedPorts() {
   LilvNode* unitPredicate = lilv_new_uri(world, (kUnits + "unit").c_str());
   LilvNode* toggled = lilv_new_uri(world, "http://lv2plug.in/ns/lv2core#toggled");
   std::vector<PortFacts> ports;
-  for (const ParameterInfo& p : kParameters) {
+  for (const TParameterInfo& p : kParameters) {
     const LilvPort* port = lilv_plugin_get_port_by_index(plugin, kFirstControl + static_cast<std::uint32_t>(p.index));
     PortFacts facts;
     facts.symbol = NodeText(lilv_port_get_symbol(plugin, port));
@@ -175,7 +175,7 @@ TEST(OneSetOfUnits, EveryParameterReadsTheSameInTheCommandLineTheDescriptionAndT
   const std::map<std::string, Listed> listed = ListedParameters();
   const nlohmann::json defaults = EditorValues({});
   ASSERT_TRUE(defaults.contains("values"));
-  for (const ParameterInfo& p : kParameters) {
+  for (const TParameterInfo& p : kParameters) {
     SCOPED_TRACE(p.name);
     const PortFacts& port = ports[static_cast<std::size_t>(p.index)];
     ASSERT_EQ(listed.count(p.name), 1u);
@@ -209,12 +209,12 @@ TEST(OneSetOfUnits, EveryParameterReadsTheSameInTheCommandLineTheDescriptionAndT
   // give an editor that shows those values and holds the preset's raw
   // values (within the precision shown); the command line's own preset of
   // that name shows the same.
-  for (const NamedPreset& preset : kNamedPresets) {
+  for (const TNamedPreset& preset : kNamedPresets) {
     const std::map<std::string, double> values = PresetPorts(preset.name);
     if (values.empty()) continue;  // not one of the plug-in's presets
     SCOPED_TRACE(preset.name);
     std::vector<std::string> options;
-    for (const ParameterInfo& p : kParameters) {
+    for (const TParameterInfo& p : kParameters) {
       const PortFacts& port = ports[static_cast<std::size_t>(p.index)];
       ASSERT_EQ(values.count(port.symbol), 1u) << port.symbol;
       options.push_back("--" + listed.at(p.name).flag);
@@ -222,7 +222,7 @@ TEST(OneSetOfUnits, EveryParameterReadsTheSameInTheCommandLineTheDescriptionAndT
     }
     const nlohmann::json typed = EditorValues(options);
     const nlohmann::json named = EditorValues({"--preset", preset.name});
-    for (const ParameterInfo& p : kParameters) {
+    for (const TParameterInfo& p : kParameters) {
       SCOPED_TRACE(p.name);
       const PortFacts& port = ports[static_cast<std::size_t>(p.index)];
       const std::string expected = OptionText(port, values.at(port.symbol));
@@ -251,10 +251,10 @@ TEST(OneSetOfUnits, EveryTableRowReachesEveryFront) {
   // A value off the default for every row, as its option takes it.
   std::vector<std::string> options;
   std::map<std::string, std::pair<std::string, float>> typed;  // name: the text, the raw value it sets
-  for (const ParameterInfo& p : kParameters) {
+  for (const TParameterInfo& p : kParameters) {
     SCOPED_TRACE(p.name);
     const PortFacts& port = ports[static_cast<std::size_t>(p.index)];
-    const PortRange range = PortRangeOf(p);
+    const TPortRange range = PortRangeOf(p);
     EXPECT_EQ(port.symbol, p.port.symbol);
     EXPECT_EQ(port.minimum, static_cast<float>(range.minimum));
     EXPECT_EQ(port.maximum, static_cast<float>(range.maximum));
@@ -290,7 +290,7 @@ TEST(OneSetOfUnits, EveryTableRowReachesEveryFront) {
   }
 
   const auto expectValues = [&typed](const nlohmann::json& editor) {
-    for (const ParameterInfo& p : kParameters) {
+    for (const TParameterInfo& p : kParameters) {
       SCOPED_TRACE(p.name);
       const auto& [text, raw] = typed.at(p.name);
       EXPECT_EQ(EditorText(editor["values"][p.name]), text);
@@ -311,7 +311,7 @@ TEST(OneSetOfUnits, EveryTableRowReachesEveryFront) {
   const RunResult saved = RunCorvane(save);
   ASSERT_EQ(saved.exitCode, 0) << saved.err;
   const nlohmann::json file = nlohmann::json::parse(ReadText(dir / "every-row.json"));
-  for (const ParameterInfo& p : kParameters) {
+  for (const TParameterInfo& p : kParameters) {
     SCOPED_TRACE(p.name);
     ASSERT_TRUE(file.contains(p.name));
     EXPECT_EQ(file[p.name].get<float>(), typed.at(p.name).second);

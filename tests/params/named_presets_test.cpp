@@ -13,7 +13,7 @@ namespace {
 
 TEST(NamedPresets, EveryEntryIsUsableAsIs) {
   std::set<std::string> names;
-  for (const NamedPreset& preset : kNamedPresets) {
+  for (const TNamedPreset& preset : kNamedPresets) {
     const std::string name = preset.name;
     SCOPED_TRACE(name);
     EXPECT_TRUE(names.insert(name).second) << "names are unique";
@@ -21,7 +21,7 @@ TEST(NamedPresets, EveryEntryIsUsableAsIs) {
     for (char c : name) EXPECT_TRUE((c >= 'a' && c <= 'z') || c == '-') << "lower case words joined by '-'";
     EXPECT_EQ(std::string(preset.description).find('\n'), std::string::npos) << "one line";
     EXPECT_EQ(FindNamedPreset(name), &preset);
-    for (const ParameterInfo& p : kParameters) {
+    for (const TParameterInfo& p : kParameters) {
       const float v = preset.values[static_cast<std::size_t>(p.index)];
       EXPECT_GE(v, 0.0f) << p.name;
       EXPECT_LE(v, 1.0f) << p.name;
@@ -35,9 +35,9 @@ TEST(NamedPresets, EveryEntryIsUsableAsIs) {
 }
 
 TEST(NamedPresets, DefaultHoldsTheTablesDefaults) {
-  const NamedPreset* preset = FindNamedPreset("default");
+  const TNamedPreset* preset = FindNamedPreset("default");
   ASSERT_NE(preset, nullptr);
-  for (const ParameterInfo& p : kParameters) {
+  for (const TParameterInfo& p : kParameters) {
     EXPECT_EQ(preset->values[static_cast<std::size_t>(p.index)], p.defaultValue) << p.name;
   }
 }

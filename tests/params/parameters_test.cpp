@@ -16,7 +16,7 @@ TEST(ParameterTable, IndicesNamesAndDefaults) {
                             0.6f, 0.0f, 0.5f, 0.25f, 0.2f, 0.3f, 0.3f, 0.3f};
   std::set<std::string> names;
   for (int i = 0; i < kParameterCount; ++i) {
-    const ParameterInfo& p = kParameters[i];
+    const TParameterInfo& p = kParameters[i];
     EXPECT_EQ(p.index, i);
     EXPECT_EQ(p.defaultValue, defaults[i]) << p.name;
     EXPECT_TRUE(names.insert(p.name).second) << "duplicate name " << p.name;
@@ -56,7 +56,7 @@ TEST(ParameterTable, MappingsAtTheEndsAndDefaults) {
 }
 
 TEST(ParameterTable, FromEngineInvertsToEngine) {
-  for (const ParameterInfo& p : kParameters) {
+  for (const TParameterInfo& p : kParameters) {
     if (p.kind == ParamKind::Switch) continue;
     for (bool isolate : {false, true}) {
       for (double v : {0.0, 0.13, 0.5, 0.9, 1.0}) {
@@ -86,13 +86,13 @@ TEST(ParameterTable, ShownValuesReadBackAtTheirPrecision) {
       {kParamMode, 0.51f, 1.0},          {kParamEnableLifter, 0.5f, 0.0},
   };
   for (const Case& c : cases) {
-    const ParameterInfo& p = kParameters[c.index];
+    const TParameterInfo& p = kParameters[c.index];
     EXPECT_EQ(DisplayValue(p, c.raw), c.shown) << p.name << " at " << c.raw;
   }
   // The default and the ends as shown give them exactly.
-  for (const ParameterInfo& p : kParameters) {
+  for (const TParameterInfo& p : kParameters) {
     if (p.kind == ParamKind::Switch) continue;
-    const PortRange range = PortRangeOf(p);
+    const TPortRange range = PortRangeOf(p);
     EXPECT_EQ(RawFromShown(p, range.defaultValue), p.defaultValue) << p.name;
     const float low = RawFromShown(p, range.minimum);
     const float high = RawFromShown(p, range.maximum);
@@ -119,7 +119,7 @@ TEST(ParameterTable, ShownValuesReadBackAtTheirPrecision) {
 TEST(ParameterTable, EngineReadsEveryValueWithinItsRowsBounds) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const float inf = std::numeric_limits<float>::infinity();
-  for (const ParameterInfo& p : kParameters) {
+  for (const TParameterInfo& p : kParameters) {
     for (bool isolate : {false, true}) {
       SCOPED_TRACE(std::string(p.name) + (isolate ? " isolate" : " remove"));
       const float low = isolate ? p.engine.isolateLow : p.engine.low;

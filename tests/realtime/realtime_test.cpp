@@ -160,11 +160,11 @@ TEST(FailedGrowth, EngineCarriesOnWhenItsBuffersCannotGrow) {
     std::fill_n(block.Left(), 5000, 0.25f);
     std::fill_n(block.Right(), 5000, 0.25f);
   };
-  struct Settings : SettingsSource {
+  struct Settings : TSettingsSource {
     mutable int frames = 0;
-    SpectralSettings ReadSpectralSettings() const override {
+    TSpectralSettings ReadSpectralSettings() const override {
       ++frames;
-      SpectralSettings s;
+      TSpectralSettings s;
       s.lifterOn = true;
       return s;
     }
@@ -194,9 +194,9 @@ TEST(Prepared, EngineAllocatesNothingAtAnyFrameLengthItWasPreparedFor) {
   // of up to the prepared length, lifter on, without an allocation: the
   // core's tables and the lifter's envelope hold the largest frame.
   TBlockProcessor processor;
-  struct Settings : SettingsSource {
-    SpectralSettings ReadSpectralSettings() const override {
-      SpectralSettings s;
+  struct Settings : TSettingsSource {
+    TSpectralSettings ReadSpectralSettings() const override {
+      TSpectralSettings s;
       s.lifterOn = true;
       return s;
     }

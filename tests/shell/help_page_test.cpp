@@ -43,7 +43,7 @@ TEST(HelpPage, TheFileTheLibraryNamesLiesBesideItAndCoversEveryControl) {
     EXPECT_EQ(html.find(external), std::string::npos) << external;
   }
   // Every parameter by its number and name.
-  for (const corvane::ParameterInfo& p : corvane::kParameters) {
+  for (const corvane::TParameterInfo& p : corvane::kParameters) {
     const std::string entry = std::to_string(p.index) + " <code>" + p.name + "</code>";
     EXPECT_NE(html.find(entry), std::string::npos) << entry;
   }

@@ -27,9 +27,9 @@ constexpr TColor kFormColour = 0x336699;   // red 0x99, green 0x66, blue 0x33
 constexpr TColor kProbeColour = 0x0000FF;  // pure red
 
 // A control that paints one colour and records what reaches it.
-class TProbe : public TGraphicControl {
+class ProbeControl : public TGraphicControl {
  public:
-  explicit TProbe(TSurface* parent) : TGraphicControl(nullptr) {
+  explicit ProbeControl(TSurface* parent) : TGraphicControl(nullptr) {
     SetParent(parent);
     SetBounds(10, 10, 40, 30);
   }
@@ -108,7 +108,7 @@ class Win32Window : public ::testing::Test {
     ASSERT_NE(parent_, nullptr);
     form_ = std::make_unique<TForm>(120, 90);
     form_->SetColor(kFormColour);
-    probe_ = new TProbe(form_.get());
+    probe_ = new ProbeControl(form_.get());
     ASSERT_TRUE(form_->SetParentWindow(reinterpret_cast<std::intptr_t>(parent_)));
     child_ = reinterpret_cast<HWND>(form_->WindowHandle());
     Pump(100);
@@ -130,7 +130,7 @@ class Win32Window : public ::testing::Test {
   HWND parent_ = nullptr;
   HWND child_ = nullptr;
   std::unique_ptr<TForm> form_;
-  TProbe* probe_ = nullptr;
+  ProbeControl* probe_ = nullptr;
 };
 
 }  // namespace

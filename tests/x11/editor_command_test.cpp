@@ -82,7 +82,8 @@ class EditorProgram {
 
 Values Defaults() {
   Values v{};
-  for (const corvane::ParameterInfo& p : corvane::kParameters) v[static_cast<std::size_t>(p.index)] = p.defaultValue;
+  for (const corvane::TParameterInfo& p : corvane::kParameters)
+    v[static_cast<std::size_t>(p.index)] = p.defaultValue;
   return v;
 }
 
@@ -218,7 +219,7 @@ TEST_F(EditorWindowCommand, WithoutAPresetItPrintsTheOptionsThatGiveTheWindowsVa
   const RunResult saved = RunCorvane(save);
   ASSERT_EQ(saved.exitCode, 0) << saved.err;
   const nlohmann::json q = ReadJson(dir / "q.json");
-  for (const corvane::ParameterInfo& p : corvane::kParameters) {
+  for (const corvane::TParameterInfo& p : corvane::kParameters) {
     EXPECT_NEAR(q.at(p.name).get<float>(), changed[static_cast<std::size_t>(p.index)], 1e-5f) << p.name;
   }
 }

@@ -50,7 +50,7 @@ struct ParameterOptions {
 };
 
 std::string UnitHelp(const UnitOption& o) {
-  const ParameterInfo& p = kParameters[o.index];
+  const TParameterInfo& p = kParameters[o.index];
   std::string help = std::string(p.quantity) + ": " + RangeText(p);
   if (p.kind == ParamKind::Continuous && p.port.unit == PortUnit::None) help += " (the knob's position)";
   if (*p.cli.note != '\0') help += std::string("; ") + p.cli.note;
@@ -135,7 +135,7 @@ int Params() {
   const EffectIdentity identity = QueryIdentity();
   std::printf("%s: %s; %zu parameters (raw values 0 to 1)\n\n", identity.name.c_str(),
               identity.description.c_str(), kParameters.size());
-  for (const ParameterInfo& p : kParameters) {
+  for (const TParameterInfo& p : kParameters) {
     const UnitOption* o = UnitOptionFor(p.index);
     std::printf("%-14s --%s\n", p.name, o != nullptr ? o->flag : "set");
     const char* unit = UnitText(p.port.unit);

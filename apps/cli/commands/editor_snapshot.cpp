@@ -20,7 +20,7 @@ class HeadlessEditor {
   explicit HeadlessEditor(const ParameterSet& parameters) {
     effect_ = DelphiCreateEffect();
     if (effect_ == nullptr) throw FileError("the effect library could not create an effect.");
-    if (const ParameterInfo* refused = ApplyParameters(effect_, parameters)) {
+    if (const TParameterInfo* refused = ApplyParameters(effect_, parameters)) {
       Release();
       throw FileError(std::string("the effect did not take the value of ") + refused->name + ".");
     }

@@ -23,7 +23,7 @@ class Session {
   explicit Session(const ParameterSet& parameters) {
     effect_ = DelphiCreateEffect();
     if (effect_ == nullptr) throw FileError("the effect library could not create an effect.");
-    if (const ParameterInfo* refused = ApplyParameters(effect_, parameters)) {
+    if (const TParameterInfo* refused = ApplyParameters(effect_, parameters)) {
       DelphiFreeEffect(effect_);
       throw FileError(std::string("the effect did not take the value of ") + refused->name + ".");
     }

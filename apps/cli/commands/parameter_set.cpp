@@ -13,14 +13,14 @@ namespace corvane::cli {
 
 ParameterSet ParameterSet::Defaults() {
   ParameterSet set;
-  for (const ParameterInfo& p : kParameters) set.values[p.index] = p.defaultValue;
+  for (const TParameterInfo& p : kParameters) set.values[p.index] = p.defaultValue;
   return set;
 }
 
 const std::vector<UnitOption>& UnitOptions() {
   static const std::vector<UnitOption> options = [] {
     std::vector<UnitOption> all;
-    for (const ParameterInfo& p : kParameters) all.push_back({p.cli.flag, p.index, p.cli.kind});
+    for (const TParameterInfo& p : kParameters) all.push_back({p.cli.flag, p.index, p.cli.kind});
     return all;
   }();
   return options;
@@ -41,7 +41,7 @@ std::string Number(double v) {
   return text;
 }
 
-std::string WithUnit(const ParameterInfo& p, double q) {
+std::string WithUnit(const TParameterInfo& p, double q) {
   std::string text = Number(q);
   if (*UnitText(p.port.unit) != '\0') text += std::string(" ") + UnitText(p.port.unit);
   return text;
@@ -50,7 +50,7 @@ std::string WithUnit(const ParameterInfo& p, double q) {
 std::string Flag(const UnitOption& o) { return std::string("--") + o.flag; }
 
 float ParseUnitValue(const UnitOption& o, const std::string& text) {
-  const ParameterInfo& p = kParameters[o.index];
+  const TParameterInfo& p = kParameters[o.index];
   switch (o.kind) {
     case CliKind::Choice:
       if (text == SwitchWord(p, 0.0f)) return 0.0f;
@@ -68,7 +68,7 @@ float ParseUnitValue(const UnitOption& o, const std::string& text) {
       if (!ParseNumber(text, q)) {
         throw UsageError(Flag(o) + " " + text + " is not a number: the allowed range is " + RangeText(p) + ".");
       }
-      const PortRange range = PortRangeOf(p);
+      const TPortRange range = PortRangeOf(p);
       const double slack = 1e-6 * std::max({1.0, std::fabs(range.minimum), std::fabs(range.maximum)});
       if (q < range.minimum - slack || q > range.maximum + slack) {
         throw UsageError(Flag(o) + " " + text + " is out of range: the allowed range is " + RangeText(p) + ".");
@@ -81,20 +81,20 @@ float ParseUnitValue(const UnitOption& o, const std::string& text) {
 
 }  // namespace
 
-std::string SwitchWords(const ParameterInfo& p, const char* separator) {
+std::string SwitchWords(const TParameterInfo& p, const char* separator) {
   const bool choice = p.cli.kind == CliKind::Choice;
   return SwitchWord(p, choice ? 0.0f : 1.0f) + separator + SwitchWord(p, choice ? 1.0f : 0.0f);
 }
 
-std::string RangeText(const ParameterInfo& p) {
+std::string RangeText(const TParameterInfo& p) {
   if (p.kind == ParamKind::Switch) return SwitchWords(p, " or ");
-  const PortRange range = PortRangeOf(p);
+  const TPortRange range = PortRangeOf(p);
   std::string text = Number(range.minimum) + " to " + WithUnit(p, range.maximum);
   if (p.cli.kind == CliKind::NumberOrOff) text += ", or off";
   return text;
 }
 
-std::string QuantityText(const ParameterInfo& p, float raw) {
+std::string QuantityText(const TParameterInfo& p, float raw) {
   if (p.kind == ParamKind::Switch) return SwitchWord(p, raw);
   const std::string text = WithUnit(p, DisplayValue(p, raw));
   if (p.cli.kind == CliKind::NumberOrOff && raw >= 1.0f) return "off (" + text + ")";
@@ -102,7 +102,7 @@ std::string QuantityText(const ParameterInfo& p, float raw) {
 }
 
 std::string OptionValueText(const UnitOption& o, float raw) {
-  const ParameterInfo& p = kParameters[o.index];
+  const TParameterInfo& p = kParameters[o.index];
   switch (o.kind) {
     case CliKind::Choice:
     case CliKind::OnOff: return SwitchWord(p, raw);
@@ -137,7 +137,7 @@ ParameterSet ResolveParameters(const ParameterRequest& request) {
     }
     const std::string name = setting.substr(0, eq);
     const std::string valueText = setting.substr(eq + 1);
-    const ParameterInfo* p = FindParameter(name);
+    const TParameterInfo* p = FindParameter(name);
     if (p == nullptr) {
       throw UsageError("--set " + setting + " names no parameter: `corvane params` lists the names.");
     }

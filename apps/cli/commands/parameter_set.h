@@ -29,7 +29,7 @@ struct ParameterSet {
   bool Isolate() const { return SwitchOn(values[kParamMode]); }
 };
 
-// One command-line option bound to one parameter: its row's CliOption.
+// One command-line option bound to one parameter: its row's TCliOption.
 struct UnitOption {
   const char* flag;  // long option name, without the dashes
   std::int32_t index;
@@ -43,12 +43,12 @@ const UnitOption* UnitOptionFor(std::int32_t index);
 
 // A switch's two words joined by `separator`: "on" first for a toggle
 // ("on or off"), the value 0's first for a choice ("remove|isolate").
-std::string SwitchWords(const ParameterInfo& p, const char* separator);
+std::string SwitchWords(const TParameterInfo& p, const char* separator);
 // "-20 to 20 dB", for the help and the messages.
-std::string RangeText(const ParameterInfo& p);
+std::string RangeText(const TParameterInfo& p);
 // A raw value as it is shown, in words: "0 dB", "100 Hz", "on", "isolate",
 // "off (32000 Hz)", "0.3".
-std::string QuantityText(const ParameterInfo& p, float raw);
+std::string QuantityText(const TParameterInfo& p, float raw);
 // A raw value as the option that sets it takes it: "isolate", "on", "off"
 // (the treble at its top), "19.6".
 std::string OptionValueText(const UnitOption& o, float raw);

@@ -84,7 +84,7 @@ ParameterSet ParsePreset(std::string_view text, const std::string& path, const P
       set.refine = value.get<bool>();
       continue;
     }
-    const ParameterInfo* p = FindParameter(name);
+    const TParameterInfo* p = FindParameter(name);
     if (p == nullptr) Refuse(path, "\"" + name + "\" is not a parameter name");
     if (!value.is_number()) Refuse(path, "the value of " + name + " is not a number");
     const double v = value.get<double>();
@@ -113,7 +113,7 @@ std::string PresetNamesText() {
 }
 
 ParameterSet ResolvePreset(const std::string& nameOrPath, const ParameterSet& base) {
-  if (const NamedPreset* named = FindNamedPreset(nameOrPath)) {
+  if (const TNamedPreset* named = FindNamedPreset(nameOrPath)) {
     ParameterSet set = base;
     set.values = named->values;
     set.refine = RefineOfNamedPreset(named->name);
@@ -131,7 +131,7 @@ ParameterSet ResolvePreset(const std::string& nameOrPath, const ParameterSet& ba
 std::string PresetListText(bool json) {
   if (json) {
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
-    for (const NamedPreset& preset : kNamedPresets) {
+    for (const TNamedPreset& preset : kNamedPresets) {
       ParameterSet set;
       set.values = preset.values;
       set.refine = RefineOfNamedPreset(preset.name);
@@ -144,9 +144,10 @@ std::string PresetListText(bool json) {
     return list.dump(2) + "\n";
   }
   std::size_t width = 0;
-  for (const NamedPreset& preset : kNamedPresets) width = std::max(width, std::strlen(preset.name));
+  for (const TNamedPreset& preset : kNamedPresets)
+    width = std::max(width, std::strlen(preset.name));
   std::string text;
-  for (const NamedPreset& preset : kNamedPresets) {
+  for (const TNamedPreset& preset : kNamedPresets) {
     text += preset.name + std::string(width + 2 - std::strlen(preset.name), ' ') + preset.description + "\n";
   }
   return text;
@@ -154,7 +155,7 @@ std::string PresetListText(bool json) {
 
 std::string PresetText(const ParameterSet& set) {
   nlohmann::ordered_json json = nlohmann::ordered_json::object();
-  for (const ParameterInfo& p : kParameters) {
+  for (const TParameterInfo& p : kParameters) {
     // The shortest decimal that reads back as the same float: 0.2, not
     // 0.20000000298023224.
     char text[32];

@@ -65,7 +65,7 @@ ManPageExtras Extras(const CommandDoc& root) {
       "that a failure or Ctrl-C leaves no partial file; an existing output is replaced only with `--force`, "
       "and an output that is an input is always refused.",
   };
-  for (const corvane::NamedPreset& preset : corvane::kNamedPresets) {
+  for (const corvane::TNamedPreset& preset : corvane::kNamedPresets) {
     extras.presets.emplace_back(preset.name, preset.description);
   }
   extras.exitCodes = {
@@ -112,8 +112,10 @@ int main(int argc, char** argv) {
 
   CompletionWords words;
   words.program = "corvane";
-  for (const corvane::NamedPreset& preset : corvane::kNamedPresets) words.presets.emplace_back(preset.name);
-  for (const corvane::ParameterInfo& p : corvane::kParameters) words.parameters.emplace_back(p.name);
+  for (const corvane::TNamedPreset& preset : corvane::kNamedPresets)
+    words.presets.emplace_back(preset.name);
+  for (const corvane::TParameterInfo& p : corvane::kParameters)
+    words.parameters.emplace_back(p.name);
 
   const bool written = WriteFile(manPath, RenderManPage(root, Extras(root))) &&
                        WriteFile(completionPath, RenderBashCompletion(root, words));

@@ -36,8 +36,8 @@ EffectIdentity QueryIdentity() {
   return identity;
 }
 
-const ParameterInfo* ApplyParameters(CorvaneEffect effect, const ParameterSet& parameters) {
-  for (const ParameterInfo& p : kParameters) {
+const TParameterInfo* ApplyParameters(CorvaneEffect effect, const ParameterSet& parameters) {
+  for (const TParameterInfo& p : kParameters) {
     const float value = parameters.values[p.index];
     if (DelphiSetParameter(effect, p.index, value) != 0 || DelphiGetParameter(effect, p.index) != value) {
       return &p;
@@ -69,7 +69,7 @@ EffectSession::EffectSession(const std::string& what, std::int64_t sampleRate, S
     DelphiFreeEffect(effect_);
     throw FileError(what_ + ": the effect refused the input format.");
   }
-  if (const ParameterInfo* refused = ApplyParameters(effect_, parameters)) {
+  if (const TParameterInfo* refused = ApplyParameters(effect_, parameters)) {
     DelphiFreeEffect(effect_);
     throw FileError(what_ + ": the effect did not take the value of " + refused->name + ".");
   }

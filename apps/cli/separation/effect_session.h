@@ -38,7 +38,7 @@ std::vector<EffectReport> DrainEffectReports(std::int64_t& lost);
 
 // Sets the sixteen values on an effect and reads each back; the parameter
 // whose value did not stick, or null.
-const ParameterInfo* ApplyParameters(CorvaneEffect effect, const ParameterSet& parameters);
+const TParameterInfo* ApplyParameters(CorvaneEffect effect, const ParameterSet& parameters);
 
 // The two sample formats the effect accepts.
 enum class SampleFormat { kPcm16, kFloat32 };

@@ -11,7 +11,7 @@ namespace corvane::platform {
 namespace {
 
 // The connections this library opened, for the process-wide error handler.
-struct Registry {
+struct TRegistry {
   std::mutex lock;
   std::vector<TX11Connection*> open;
   XErrorHandler previous = nullptr;
@@ -20,7 +20,7 @@ struct Registry {
 
   // At unload the host gets its handlers back, unless somebody replaced
   // ours meanwhile (then theirs stay).
-  ~Registry() {
+  ~TRegistry() {
     if (!installed) return;
     const XErrorHandler current = XSetErrorHandler(previous);
     if (current != Handler()) XSetErrorHandler(current);
@@ -31,15 +31,15 @@ struct Registry {
   static XIOErrorHandler IoHandler();
 };
 
-Registry& TheRegistry() {
-  static Registry registry;
+TRegistry& TheRegistry() {
+  static TRegistry registry;
   return registry;
 }
 
 int ErrorHandler(Display* display, XErrorEvent* event) {
   XErrorHandler previous = nullptr;
   {
-    Registry& r = TheRegistry();
+    TRegistry& r = TheRegistry();
     const std::lock_guard<std::mutex> hold(r.lock);
     for (TX11Connection* c : r.open) {
       if (c->Get() == display) {
@@ -57,7 +57,7 @@ int ErrorHandler(Display* display, XErrorEvent* event) {
 int IoErrorHandler(Display* display) {
   XIOErrorHandler previous = nullptr;
   {
-    Registry& r = TheRegistry();
+    TRegistry& r = TheRegistry();
     const std::lock_guard<std::mutex> hold(r.lock);
     for (TX11Connection* c : r.open) {
       if (c->Get() == display) return 0;
@@ -67,14 +67,14 @@ int IoErrorHandler(Display* display) {
   return previous != nullptr ? previous(display) : 0;
 }
 
-XErrorHandler Registry::Handler() { return &ErrorHandler; }
-XIOErrorHandler Registry::IoHandler() { return &IoErrorHandler; }
+XErrorHandler TRegistry::Handler() { return &ErrorHandler; }
+XIOErrorHandler TRegistry::IoHandler() { return &IoErrorHandler; }
 
 void SetUpXlibOnce() {
   static std::once_flag once;
   std::call_once(once, [] {
     XInitThreads();
-    Registry& r = TheRegistry();
+    TRegistry& r = TheRegistry();
     const std::lock_guard<std::mutex> hold(r.lock);
     r.previous = XSetErrorHandler(&ErrorHandler);
     r.previousIo = XSetIOErrorHandler(&IoErrorHandler);
@@ -90,7 +90,7 @@ std::unique_ptr<TX11Connection> TX11Connection::Open() {
   if (display == nullptr) return nullptr;
   std::unique_ptr<TX11Connection> connection(new TX11Connection(display));
   XSetIOErrorExitHandler(display, &TX11Connection::OnLost, connection.get());
-  Registry& r = TheRegistry();
+  TRegistry& r = TheRegistry();
   const std::lock_guard<std::mutex> hold(r.lock);
   r.open.push_back(connection.get());
   return connection;
@@ -100,7 +100,7 @@ TX11Connection::~TX11Connection() {
   // Errors of the last requests still arrive here, not at the host.
   if (!Lost()) XSync(display_, False);
   {
-    Registry& r = TheRegistry();
+    TRegistry& r = TheRegistry();
     const std::lock_guard<std::mutex> hold(r.lock);
     r.open.erase(std::remove(r.open.begin(), r.open.end(), this), r.open.end());
   }

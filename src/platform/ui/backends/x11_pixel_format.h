@@ -27,12 +27,12 @@ class TX11PixelFormat {
   }
 
  private:
-  struct ChannelShape {
+  struct TChannelShape {
     int shift = 0;
     int bits = 0;  // 0: unusable
   };
 
-  static ChannelShape Channel(std::uint32_t mask) {
+  static TChannelShape Channel(std::uint32_t mask) {
     if (mask == 0) return {};
     const int shift = std::countr_zero(mask);
     const int bits = std::popcount(mask);
@@ -41,13 +41,13 @@ class TX11PixelFormat {
     return {shift, bits};
   }
 
-  static std::uint32_t Place(const ChannelShape& ch, std::uint8_t v) {
+  static std::uint32_t Place(const TChannelShape& ch, std::uint8_t v) {
     return static_cast<std::uint32_t>(v >> (8 - ch.bits)) << ch.shift;
   }
 
-  ChannelShape red_;
-  ChannelShape green_;
-  ChannelShape blue_;
+  TChannelShape red_;
+  TChannelShape green_;
+  TChannelShape blue_;
 };
 
 }  // namespace corvane::platform

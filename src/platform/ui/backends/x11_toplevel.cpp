@@ -11,7 +11,7 @@
 
 namespace corvane::platform {
 
-struct TX11TopLevel::State {
+struct TX11TopLevel::TState {
   // The connection of the library's backend: errors on it (a request on a
   // window somebody else destroyed) are counted, never fatal.
   std::unique_ptr<TX11Connection> connection;
@@ -23,7 +23,7 @@ struct TX11TopLevel::State {
 };
 
 std::unique_ptr<TX11TopLevel> TX11TopLevel::Open(const std::string& title, int width, int height, std::string* why) {
-  auto state = std::make_unique<State>();
+  auto state = std::make_unique<TState>();
   state->connection = TX11Connection::Open();
   if (!state->connection) {
     if (why != nullptr) {
@@ -63,7 +63,7 @@ std::unique_ptr<TX11TopLevel> TX11TopLevel::Open(const std::string& title, int w
   return std::unique_ptr<TX11TopLevel>(new TX11TopLevel(std::move(state)));
 }
 
-TX11TopLevel::TX11TopLevel(std::unique_ptr<State> state) : state_(std::move(state)) {}
+TX11TopLevel::TX11TopLevel(std::unique_ptr<TState> state) : state_(std::move(state)) {}
 
 TX11TopLevel::~TX11TopLevel() {
   if (!state_->gone && !state_->connection->Lost()) XDestroyWindow(state_->display, state_->window);

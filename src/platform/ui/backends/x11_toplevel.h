@@ -35,9 +35,9 @@ class TX11TopLevel {
   bool Closed();
 
  private:
-  struct State;
-  explicit TX11TopLevel(std::unique_ptr<State> state);
-  std::unique_ptr<State> state_;
+  struct TState;
+  explicit TX11TopLevel(std::unique_ptr<TState> state);
+  std::unique_ptr<TState> state_;
 };
 
 }  // namespace corvane::platform

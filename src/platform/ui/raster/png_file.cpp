@@ -12,23 +12,23 @@
 namespace corvane::platform {
 namespace {
 
-struct FileCloser {
+struct TFileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
-using File = std::unique_ptr<std::FILE, FileCloser>;
+using File = std::unique_ptr<std::FILE, TFileCloser>;
 
 }  // namespace
 
 namespace {
 
 // Where libpng's output goes, and the first error met there.
-struct Sink {
+struct TSink {
   int fd = -1;
   int error = 0;
 };
 
 void WriteToSink(png_structp png, png_bytep data, png_size_t length) {
-  Sink& sink = *static_cast<Sink*>(png_get_io_ptr(png));
+  TSink& sink = *static_cast<TSink*>(png_get_io_ptr(png));
   std::size_t done = 0;
   while (done < length) {
     const ssize_t n = ::write(sink.fd, data + done, length - done);
@@ -59,7 +59,7 @@ int WritePng(const TBitmap& bitmap, int descriptor) {
     png_destroy_write_struct(&png, nullptr);
     return ENOMEM;
   }
-  Sink sink{descriptor, 0};
+  TSink sink{descriptor, 0};
   std::vector<png_byte> row(static_cast<std::size_t>(bitmap.Width()) * 3);
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);

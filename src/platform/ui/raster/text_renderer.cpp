@@ -22,10 +22,10 @@ namespace {
 // library, behind one lock. The FreeType library is this cache's own
 // instance (FT_Init_FreeType makes a new one, shared with nobody), so
 // releasing it when the library is unloaded touches nothing of the host's.
-class FaceCache {
+class TFaceCache {
  public:
-  static FaceCache& Instance() {
-    static FaceCache cache;
+  static TFaceCache& Instance() {
+    static TFaceCache cache;
     return cache;
   }
 
@@ -63,10 +63,10 @@ class FaceCache {
   }
 
  private:
-  FaceCache() {
+  TFaceCache() {
     if (FT_Init_FreeType(&library_) != 0) library_ = nullptr;
   }
-  ~FaceCache() {
+  ~TFaceCache() {
     for (auto& [key, face] : faces_) {
       if (face) FT_Done_Face(face);
     }
@@ -121,17 +121,17 @@ std::string FamilyFor(const std::string& name) {
 // itself is kept loaded until the process ends: a host that loaded nothing
 // else using it would otherwise unload it with this library and strand the
 // configuration it holds.
-class Fontconfig {
+class TFontconfig {
  public:
-  static Fontconfig& Instance() {
-    static Fontconfig instance;
+  static TFontconfig& Instance() {
+    static TFontconfig instance;
     return instance;
   }
   std::mutex& Lock() { return mutex_; }
   bool Ready() const { return ready_; }
 
  private:
-  Fontconfig() : ready_(FcInit() == FcTrue) { KeepLoaded(); }
+  TFontconfig() : ready_(FcInit() == FcTrue) { KeepLoaded(); }
 
   // Marks the already loaded fontconfig as never to be unloaded. The
   // handle is deliberately never closed.
@@ -145,7 +145,7 @@ class Fontconfig {
 };
 
 std::string FontFileFor(const std::string& name, bool bold) {
-  Fontconfig& fc = Fontconfig::Instance();
+  TFontconfig& fc = TFontconfig::Instance();
   std::lock_guard<std::mutex> guard(fc.Lock());
   if (!fc.Ready()) return {};
   FcPattern* pattern = FcPatternCreate();
@@ -171,7 +171,7 @@ std::string FontFileFor(const std::string& name, bool bold) {
 }
 
 TTextExtent MeasureText(const TFont& font, std::string_view text) {
-  FaceCache& cache = FaceCache::Instance();
+  TFaceCache& cache = TFaceCache::Instance();
   std::lock_guard<std::mutex> guard(cache.Lock());
   int ascent = 0;
   int descent = 0;
@@ -185,7 +185,7 @@ TTextExtent MeasureText(const TFont& font, std::string_view text) {
 }
 
 void RasteriseText(const TFont& font, std::string_view text, const std::function<void(int, int)>& plot) {
-  FaceCache& cache = FaceCache::Instance();
+  TFaceCache& cache = TFaceCache::Instance();
   std::lock_guard<std::mutex> guard(cache.Lock());
   int ascent = 0;
   int descent = 0;

@@ -15,23 +15,23 @@ std::atomic<WindowBackendFactory> gFactory{nullptr};
 
 // What a caller of Send waits for: set when the task has run or has been
 // dropped, whichever happens to the last copy of it.
-struct SendState {
+struct TSendState {
   std::mutex lock;
   std::condition_variable finished;
   bool done = false;
   std::exception_ptr error;
 };
 
-struct SendTicket {
-  explicit SendTicket(std::shared_ptr<SendState> s) : state(std::move(s)) {}
-  SendTicket(const SendTicket&) = delete;
-  SendTicket& operator=(const SendTicket&) = delete;
-  ~SendTicket() {
+struct TSendTicket {
+  explicit TSendTicket(std::shared_ptr<TSendState> s) : state(std::move(s)) {}
+  TSendTicket(const TSendTicket&) = delete;
+  TSendTicket& operator=(const TSendTicket&) = delete;
+  ~TSendTicket() {
     const std::lock_guard<std::mutex> hold(state->lock);
     state->done = true;
     state->finished.notify_all();
   }
-  std::shared_ptr<SendState> state;
+  std::shared_ptr<TSendState> state;
 };
 }  // namespace
 
@@ -110,9 +110,9 @@ void TForm::Send(Task task) {
     task();
     return;
   }
-  auto state = std::make_shared<SendState>();
+  auto state = std::make_shared<TSendState>();
   {
-    auto ticket = std::make_shared<SendTicket>(state);
+    auto ticket = std::make_shared<TSendTicket>(state);
     Enqueue([task = std::move(task), ticket]() {
       try {
         task();
