@@ -93,12 +93,12 @@ void OnAnotherThread(LPTHREAD_START_ROUTINE function, Arguments& arguments, cons
   Expect(waited == WAIT_OBJECT_0 && arguments.result == 0, std::string(what) + " on another thread did not return");
 }
 
-enum class TConnect { Here, FromAnotherThread };
+enum class ConnectOn { Here, FromAnotherThread };
 
 // Creates, connects, drives and destroys one editor in `page`. Connected
 // from another thread, the editor is shown the Isolate mode first.
 void DriveEditor(const ExportTable& x, HostWindow& page, const std::string& screenshot,
-                 TConnect connect) {
+                 ConnectOn connect) {
   CorvaneEffect effect = x.CreateEffect();
   Expect(effect != nullptr, "DelphiCreateEffect gave no effect");
   std::int32_t width = 0;
@@ -120,7 +120,7 @@ void DriveEditor(const ExportTable& x, HostWindow& page, const std::string& scre
   MapWindowPoints(editor, static_cast<HWND>(page.Handle()), &origin, 1);
   Expect(origin.x == 0 && origin.y == 0, "the editor is not at 0, 0 in the page");
   Expect(IsWindowVisible(editor) != FALSE, "the editor is not visible");
-  if (connect == TConnect::Here) {
+  if (connect == ConnectOn::Here) {
     Expect(x.ConnectEditor(effect, object) == 0, "DelphiConnectEditor failed");
   } else {
     // The values reach the editor's controls on the window's thread; the
@@ -152,7 +152,7 @@ void DriveEditor(const ExportTable& x, HostWindow& page, const std::string& scre
   Expect(gainAfter > gainBefore + 0.05f && gainAfter <= 1.0f, "the released knob's value did not reach the effect");
   Expect(x.GetParamsDirty(effect) == -1, "ParamsDirty was not set by the release");
   Expect(GetCapture() != editor, "the pointer stayed captured after the release");
-  const float mode = connect == TConnect::Here ? 0.0f : 1.0f;
+  const float mode = connect == ConnectOn::Here ? 0.0f : 1.0f;
   Expect(x.GetParameter(effect, 0) == mode, "the editor did not hold the effect's mode when it was connected");
 
   // A drag whose capture is taken away ends as a release would.
@@ -205,7 +205,7 @@ int RunEditor(const EditorSessionRequest& request) {
     HostWindow page(783, 289);
     // Without a window there is nothing to wait for: leave at once.
     Expect(page.Handle() != nullptr, "no top-level window could be made");
-    DriveEditor(library->Exports(), page, request.screenshot, TConnect::Here);
+    DriveEditor(library->Exports(), page, request.screenshot, ConnectOn::Here);
   }
   {
     // Measured only: the editor waits in the cache without a window, and
@@ -222,7 +222,7 @@ int RunEditor(const EditorSessionRequest& request) {
     auto library = Load(request.library);
     HostWindow page(783, 289);
     Expect(page.Handle() != nullptr, "no top-level window could be made");
-    DriveEditor(library->Exports(), page, {}, TConnect::FromAnotherThread);
+    DriveEditor(library->Exports(), page, {}, ConnectOn::FromAnotherThread);
   }
   const std::string where = request.screenshot.empty() ? "" : "; the defaults are in " + request.screenshot;
   std::printf("corvane-host editor: every check passed%s\n", where.c_str());
