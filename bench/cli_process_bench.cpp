@@ -41,7 +41,8 @@ constexpr int kLongSeconds = 600;
 class BenchFiles {
  public:
   BenchFiles() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "corvane-bench-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "corvane-bench-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) std::abort();
     dir_ = pattern;
     Write(Pcm16(), SF_FORMAT_WAV | SF_FORMAT_PCM_16);
@@ -108,7 +109,8 @@ constexpr int kListedFiles = 10000;
 class ListedLibrary {
  public:
   ListedLibrary() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "corvane-bench-list-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "corvane-bench-list-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) std::abort();
     dir_ = pattern;
     const std::string first = dir_ + "/song 0.wav";
@@ -151,8 +153,8 @@ class ListedLibrary {
 
 struct RunTimes {
   double wall = 0.0;
-  double cpu = 0.0;        // user and system time of the program
-  double maxRssMb = 0.0;   // its peak resident memory
+  double cpu = 0.0;       // user and system time of the program
+  double maxRssMb = 0.0;  // its peak resident memory
 };
 
 // Runs corvane with these arguments and returns its wall and CPU time in
@@ -176,13 +178,16 @@ RunTimes RunSeconds(std::vector<std::string> args, int exitCode = 0, bool silent
   if (!WIFEXITED(status) || WEXITSTATUS(status) != exitCode) std::abort();
   RunTimes times;
   times.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_usec); };
+  const auto seconds = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_usec);
+  };
   times.cpu = seconds(usage.ru_utime) + seconds(usage.ru_stime);
   times.maxRssMb = static_cast<double>(usage.ru_maxrss) / 1024.0;
   return times;
 }
 
-void ProcessFile(benchmark::State& state, const std::string& input, int seconds, std::vector<std::string> options) {
+void ProcessFile(benchmark::State& state, const std::string& input, int seconds,
+                 std::vector<std::string> options) {
   std::vector<std::string> args = {"process", input, "-o", Files().Output(), "--force", "--quiet"};
   args.insert(args.end(), options.begin(), options.end());
   double cpu = 0.0;
@@ -215,9 +220,10 @@ void ListedFilesRunAgain(benchmark::State& state, bool allDone) {
   static const ListedLibrary library;
   double cpu = 0.0;
   for (auto _ : state) {
-    const RunTimes times = RunSeconds(
-        {"process", "--from-list", allDone ? library.Done() : library.Missing(), "--skip-existing", "--quiet"},
-        allDone ? 0 : 1, true);
+    const RunTimes times =
+        RunSeconds({"process", "--from-list", allDone ? library.Done() : library.Missing(),
+                    "--skip-existing", "--quiet"},
+                   allDone ? 0 : 1, true);
     state.SetIterationTime(times.wall);
     cpu += times.cpu;
   }
@@ -235,21 +241,25 @@ BENCHMARK_CAPTURE(ListedFilesRunAgain, list_10000_all_missing, false)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
-BENCHMARK_CAPTURE(ProcessWholeFile, wav16_60s_remove, true, std::vector<std::string>{"--preset", "default", "--balance", "off"})
+BENCHMARK_CAPTURE(ProcessWholeFile, wav16_60s_remove, true,
+                  std::vector<std::string>{"--preset", "default", "--balance", "off"})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
-BENCHMARK_CAPTURE(ProcessWholeFile, wavfloat_60s_remove, false, std::vector<std::string>{"--preset", "default", "--balance", "off"})
+BENCHMARK_CAPTURE(ProcessWholeFile, wavfloat_60s_remove, false,
+                  std::vector<std::string>{"--preset", "default", "--balance", "off"})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 BENCHMARK_CAPTURE(ProcessWholeFile, wavfloat_60s_isolate, false,
-                  std::vector<std::string>{"--mode", "isolate", "--preset", "default", "--balance", "off"})
+                  std::vector<std::string>{"--mode", "isolate", "--preset", "default", "--balance",
+                                           "off"})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 BENCHMARK_CAPTURE(ProcessWholeFile, wavfloat_60s_remove_lifter, false,
-                  std::vector<std::string>{"--lifter", "on", "--preset", "default", "--balance", "off"})
+                  std::vector<std::string>{"--lifter", "on", "--preset", "default", "--balance",
+                                           "off"})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
@@ -269,11 +279,13 @@ BENCHMARK_CAPTURE(ProcessWholeFile, wavfloat_60s_karaoke_balance_off, false,
 // user runs it (refined, the default), beside the same without refinement.
 // A refined output takes the effect in both modes when its recipe reads
 // both estimates, and the stage's transforms.
-BENCHMARK_CAPTURE(ProcessWholeFile, wavfloat_60s_karaoke_refine_on, false, std::vector<std::string>{"--refine", "on"})
+BENCHMARK_CAPTURE(ProcessWholeFile, wavfloat_60s_karaoke_refine_on, false,
+                  std::vector<std::string>{"--refine", "on"})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
-BENCHMARK_CAPTURE(ProcessWholeFile, wavfloat_60s_karaoke_refine_off, false, std::vector<std::string>{"--refine", "off"})
+BENCHMARK_CAPTURE(ProcessWholeFile, wavfloat_60s_karaoke_refine_off, false,
+                  std::vector<std::string>{"--refine", "off"})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
@@ -289,16 +301,19 @@ BENCHMARK_CAPTURE(ProcessWholeFile, wavfloat_60s_vocals_refine_off, false,
     ->Iterations(3);
 // Memory does not grow with the length: a 10-minute 16-bit file, refined and
 // not (max_rss_mb against the 60 s runs above).
-BENCHMARK_CAPTURE(ProcessLongFile, wav16_600s_karaoke_refine_on, std::vector<std::string>{"--refine", "on"})
+BENCHMARK_CAPTURE(ProcessLongFile, wav16_600s_karaoke_refine_on,
+                  std::vector<std::string>{"--refine", "on"})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
-BENCHMARK_CAPTURE(ProcessLongFile, wav16_600s_karaoke_refine_off, std::vector<std::string>{"--refine", "off"})
+BENCHMARK_CAPTURE(ProcessLongFile, wav16_600s_karaoke_refine_off,
+                  std::vector<std::string>{"--refine", "off"})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 BENCHMARK_CAPTURE(ProcessWholeFile, wav16_60s_isolate_lifter, true,
-                  std::vector<std::string>{"--mode", "isolate", "--lifter", "on", "--preset", "default", "--balance", "off"})
+                  std::vector<std::string>{"--mode", "isolate", "--lifter", "on", "--preset",
+                                           "default", "--balance", "off"})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);

@@ -20,8 +20,10 @@ void BM_EditorLifecycle(benchmark::State& state) {
   const auto t0 = std::chrono::steady_clock::now();
   corvane::platform::TBitmap plate;
   corvane::editor::ComposeFacePlate(plate);
-  const double facePlateMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-  corvane::editor::FacePlate();  // composed before the timing, as the first editor of a process does
+  const double facePlateMs =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  corvane::editor::FacePlate();  // composed before the timing, as the first editor of a process
+                                 // does
 
   corvane::TCorvane effect;
   double liveBytes = 0.0;

@@ -11,7 +11,7 @@
 #include "engine/fft.h"
 
 #if defined(CORVANE_HAVE_FFTW)
-#include <fftw3.h>
+#  include <fftw3.h>
 #endif
 
 namespace {

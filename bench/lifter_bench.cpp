@@ -21,7 +21,8 @@ std::vector<float> ToneSpectrum(std::int32_t n, unsigned seed) {
   std::vector<float> x(static_cast<std::size_t>(n) + 2, 0.0f);
   for (std::int32_t t = 0; t < n; ++t) {
     double v = 0.0;
-    for (int k = 1; k <= 40; ++k) v += std::sin(2.0 * std::numbers::pi * k * 300.0 * t / 44100.0) / k;
+    for (int k = 1; k <= 40; ++k)
+      v += std::sin(2.0 * std::numbers::pi * k * 300.0 * t / 44100.0) / k;
     x[static_cast<std::size_t>(t)] = static_cast<float>(0.2 * v) + noise(gen);
   }
   corvane::RealFFT(x.data(), n / 2, +1);
@@ -39,8 +40,8 @@ void BM_ApplyLifter(benchmark::State& state) {
   for (auto _ : state) {
     std::copy(left.begin(), left.end(), l.begin());
     std::copy(right.begin(), right.end(), r.begin());
-    benchmark::DoNotOptimize(corvane::ApplyLifter(l.data(), r.data(), n, fs, settings, envelope.data(),
-                                                  n + 4, generator));
+    benchmark::DoNotOptimize(corvane::ApplyLifter(l.data(), r.data(), n, fs, settings,
+                                                  envelope.data(), n + 4, generator));
   }
 }
 

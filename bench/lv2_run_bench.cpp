@@ -40,7 +40,8 @@ constexpr const char* kUri = corvane::lv2::kPluginUri;
 constexpr std::uint32_t kFirstControl = corvane::lv2::kFirstControlPort;
 constexpr std::uint32_t kControls = static_cast<std::uint32_t>(corvane::kParameterCount);
 constexpr std::uint32_t kLatencyPort = corvane::lv2::kPortLatency;
-constexpr std::uint32_t kLifterPort = kFirstControl + static_cast<std::uint32_t>(corvane::kParamEnableLifter);
+constexpr std::uint32_t kLifterPort =
+    kFirstControl + static_cast<std::uint32_t>(corvane::kParamEnableLifter);
 constexpr int kRate = 44100;
 
 double Seconds(clockid_t clock) {
@@ -85,7 +86,8 @@ void MakeStream(std::size_t frames, std::vector<float>& left, std::vector<float>
   for (std::size_t i = 0; i < frames; ++i) {
     double tone = 0.0;
     for (int h = 1; h <= 8; ++h) {
-      tone += 0.3 / h * std::sin(2.0 * std::numbers::pi * 220.0 * h * static_cast<double>(i) / kRate);
+      tone +=
+          0.3 / h * std::sin(2.0 * std::numbers::pi * 220.0 * h * static_cast<double>(i) / kRate);
     }
     left[i] = static_cast<float>(tone) + noise(random);
     right[i] = static_cast<float>(tone) + noise(random);
@@ -104,7 +106,8 @@ struct Figures {
 // The value below which 99.9 % of the values lie.
 double Percentile999(std::vector<double> values) {
   std::sort(values.begin(), values.end());
-  const auto at = static_cast<std::size_t>(std::ceil(0.999 * static_cast<double>(values.size()))) - 1;
+  const auto at =
+      static_cast<std::size_t>(std::ceil(0.999 * static_cast<double>(values.size()))) - 1;
   return values[at];
 }
 
@@ -116,12 +119,13 @@ void SleepUntil(double when) {
   }
 }
 
-bool RunCase(const LilvPlugin* plugin, std::uint32_t block, bool lifter, bool paced, const std::vector<float>& left,
-             const std::vector<float>& right, Figures& figures) {
+bool RunCase(const LilvPlugin* plugin, std::uint32_t block, bool lifter, bool paced,
+             const std::vector<float>& left, const std::vector<float>& right, Figures& figures) {
   LilvInstance* instance = lilv_plugin_instantiate(plugin, kRate, nullptr);
   if (instance == nullptr) return false;
   // Every control at its default, as the description gives it.
-  std::vector<float> minimum(lilv_plugin_get_num_ports(plugin)), maximum(minimum.size()), defaults(minimum.size());
+  std::vector<float> minimum(lilv_plugin_get_num_ports(plugin)), maximum(minimum.size()),
+      defaults(minimum.size());
   lilv_plugin_get_port_ranges_float(plugin, minimum.data(), maximum.data(), defaults.data());
   float controls[kControls];
   for (std::uint32_t i = 0; i < kControls; ++i) controls[i] = defaults[kFirstControl + i];
@@ -132,7 +136,8 @@ bool RunCase(const LilvPlugin* plugin, std::uint32_t block, bool lifter, bool pa
   lilv_instance_connect_port(instance, 1, inRight.data());
   lilv_instance_connect_port(instance, 2, outLeft.data());
   lilv_instance_connect_port(instance, 3, outRight.data());
-  for (std::uint32_t i = 0; i < kControls; ++i) lilv_instance_connect_port(instance, kFirstControl + i, &controls[i]);
+  for (std::uint32_t i = 0; i < kControls; ++i)
+    lilv_instance_connect_port(instance, kFirstControl + i, &controls[i]);
   lilv_instance_connect_port(instance, kLatencyPort, &latency);
   lilv_instance_activate(instance);
 
@@ -187,7 +192,8 @@ int main(int argc, char** argv) {
     } else if (std::strcmp(argv[i], "--back-to-back") == 0) {
       paced = false;
     } else {
-      std::fprintf(stderr, "usage: corvane_lv2_bench [--seconds S] [--realtime] [--back-to-back]\n");
+      std::fprintf(stderr,
+                   "usage: corvane_lv2_bench [--seconds S] [--realtime] [--back-to-back]\n");
       return 2;
     }
   }
@@ -199,7 +205,8 @@ int main(int argc, char** argv) {
     if (sched_setscheduler(0, SCHED_FIFO, &param) == 0) {
       scheduling = "real-time scheduling (SCHED_FIFO 50)";
     } else {
-      scheduling = std::string("normal scheduling (real-time refused: ") + std::strerror(errno) + ")";
+      scheduling =
+          std::string("normal scheduling (real-time refused: ") + std::strerror(errno) + ")";
     }
   }
   setenv("LV2_PATH", CORVANE_LV2_DIR, 1);
@@ -217,10 +224,11 @@ int main(int argc, char** argv) {
   std::vector<float> left, right;
   MakeStream(static_cast<std::size_t>(seconds * kRate), left, right);
 
-  std::printf("run() of %s at %d Hz, %.0f s of audio per case, %s, %s; load average %s\n", kUri, kRate,
-              seconds, paced ? "one run() per period" : "back to back", scheduling.c_str(), LoadAverage().c_str());
-  std::printf("%-7s %6s %10s %8s %8s %8s %10s %8s\n", "lifter", "block", "period", "mean", "99.9%", "worst",
-              "99.9% CPU", "CPU");
+  std::printf("run() of %s at %d Hz, %.0f s of audio per case, %s, %s; load average %s\n", kUri,
+              kRate, seconds, paced ? "one run() per period" : "back to back", scheduling.c_str(),
+              LoadAverage().c_str());
+  std::printf("%-7s %6s %10s %8s %8s %8s %10s %8s\n", "lifter", "block", "period", "mean", "99.9%",
+              "worst", "99.9% CPU", "CPU");
   int status = 0;
   Figures at64[2];
   for (bool lifter : {false, true}) {
@@ -232,26 +240,30 @@ int main(int argc, char** argv) {
         continue;
       }
       if (block == 64) at64[lifter ? 1 : 0] = f;
-      std::printf("%-7s %6u %7.2f ms %7.1f%% %7.1f%% %7.1f%% %9.1f%% %7.1f%%\n", lifter ? "on" : "off", block,
-                  1e3 * block / kRate, 100.0 * f.meanShare, 100.0 * f.p999Share, 100.0 * f.worstShare,
-                  100.0 * f.p999CpuShare, 100.0 * f.cpuShare);
+      std::printf("%-7s %6u %7.2f ms %7.1f%% %7.1f%% %7.1f%% %9.1f%% %7.1f%%\n",
+                  lifter ? "on" : "off", block, 1e3 * block / kRate, 100.0 * f.meanShare,
+                  100.0 * f.p999Share, 100.0 * f.worstShare, 100.0 * f.p999CpuShare,
+                  100.0 * f.cpuShare);
       std::fflush(stdout);
     }
   }
-  std::printf("mean, 99.9%% and worst: a run()'s wall time as a share of the block's period; 99.9%% CPU: the "
-              "same of its CPU time; CPU: the thread's CPU time as a share of one core\n");
+  std::printf(
+      "mean, 99.9%% and worst: a run()'s wall time as a share of the block's period; 99.9%% CPU: "
+      "the same of its CPU time; CPU: the thread's CPU time as a share of one core\n");
   const CpuTicks ticksAfter = ReadCpuTicks();
   const double total = ticksAfter.total - ticksBefore.total;
-  std::printf("latency reported: %.0f frames; load average afterwards %s; the hypervisor took %.0f%% of the "
-              "machine's CPU time meanwhile (steal)\n",
-              at64[0].latency, LoadAverage().c_str(),
-              total > 0.0 ? 100.0 * (ticksAfter.steal - ticksBefore.steal) / total : 0.0);
+  std::printf(
+      "latency reported: %.0f frames; load average afterwards %s; the hypervisor took %.0f%% of "
+      "the machine's CPU time meanwhile (steal)\n",
+      at64[0].latency, LoadAverage().c_str(),
+      total > 0.0 ? 100.0 * (ticksAfter.steal - ticksBefore.steal) / total : 0.0);
   for (int lifter = 0; lifter < 2; ++lifter) {
     const Figures& f = at64[lifter];
-    std::printf("targets at 64 frames, lifter %s: mean %.1f%% of one core (10%%: %s), 99.9th percentile %.1f%% "
-                "of the period (50%%: %s)\n",
-                lifter ? "on" : "off", 100.0 * f.cpuShare, f.cpuShare <= 0.10 ? "met" : "missed",
-                100.0 * f.p999Share, f.p999Share <= 0.50 ? "met" : "missed");
+    std::printf(
+        "targets at 64 frames, lifter %s: mean %.1f%% of one core (10%%: %s), 99.9th percentile "
+        "%.1f%% of the period (50%%: %s)\n",
+        lifter ? "on" : "off", 100.0 * f.cpuShare, f.cpuShare <= 0.10 ? "met" : "missed",
+        100.0 * f.p999Share, f.p999Share <= 0.50 ? "met" : "missed");
   }
   lilv_world_free(world);
   return status;

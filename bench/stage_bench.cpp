@@ -25,7 +25,8 @@ void MixSpectra(std::int32_t n, std::vector<float>& left, std::vector<float>& ri
   right.assign(left.size(), 0.0f);
   for (std::int32_t t = 0; t < n; ++t) {
     double v = 0.0;
-    for (int k = 1; k <= 12; ++k) v += std::sin(2.0 * std::numbers::pi * 220.0 * k * t / 44100.0) / k;
+    for (int k = 1; k <= 12; ++k)
+      v += std::sin(2.0 * std::numbers::pi * 220.0 * k * t / 44100.0) / k;
     left[static_cast<std::size_t>(t)] = static_cast<float>(0.15 * v) + noise(gen);
     right[static_cast<std::size_t>(t)] = static_cast<float>(0.15 * v) + noise(gen);
   }
@@ -64,7 +65,8 @@ void BM_ConvertBuffer(benchmark::State& state) {
     floats[i] = noise(gen);
     shorts[i] = static_cast<std::int16_t>(floats[i] * 32767.0f);
   }
-  void* data = kind == corvane::kSamplePcm16 ? static_cast<void*>(shorts.data()) : static_cast<void*>(floats.data());
+  void* data = kind == corvane::kSamplePcm16 ? static_cast<void*>(shorts.data())
+                                             : static_cast<void*>(floats.data());
   corvane::tSmartBuffer buffer(true, kFrames);
   for (auto _ : state) {
     buffer.LoadFromInterleaved(data, kind, 2, kFrames, true);

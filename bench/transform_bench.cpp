@@ -18,8 +18,8 @@ constexpr double kRate = 44100.0;
 void TransformBuffers(benchmark::State& state, bool centre, bool lifter) {
   corvane::TCorvane effect;
   std::array<unsigned char, 18> format{};
-  format[0] = 3;   // IEEE float
-  format[2] = 2;   // stereo
+  format[0] = 3;     // IEEE float
+  format[2] = 2;     // stereo
   format[4] = 0x44;  // 44100 Hz
   format[5] = 0xAC;
   format[14] = 32;

@@ -48,7 +48,7 @@ struct Slot {
   CorvaneEffect effect = nullptr;
   CorvaneWaveFormat format = {};
   bool formatSet = false;
-  bool usualRate = false;  // a rate audio is recorded at (8 to 192 kHz)
+  bool usualRate = false;                   // a rate audio is recorded at (8 to 192 kHz)
   CorvaneHeadlessEditor* editor = nullptr;  // connected to this effect
   // Every sample handed to this effect was finite and within full scale:
   // its output is bounded by kLevelBound times the largest gain.
@@ -83,7 +83,8 @@ struct Budget {
 std::int32_t FrameCount(FuzzedDataProvider& in) {
   const int bits = in.ConsumeIntegralInRange<int>(0, kFrameBits);
   if (bits == 0) return 0;
-  return in.ConsumeIntegralInRange<std::int32_t>(std::int32_t{1} << (bits - 1), (std::int32_t{1} << bits) - 1);
+  return in.ConsumeIntegralInRange<std::int32_t>(std::int32_t{1} << (bits - 1),
+                                                 (std::int32_t{1} << bits) - 1);
 }
 
 // The loops over samples are the fuzzer's own bookkeeping, not paths to
@@ -138,8 +139,8 @@ CORVANE_UNGUIDED void Pcm16Signal(std::int16_t* x, std::size_t frames, float ste
 
 // The buffer filled with `bytes` over and over (with `fill` when there are
 // none).
-CORVANE_UNGUIDED void Repeat(std::vector<unsigned char>& buffer, const std::vector<std::uint8_t>& bytes,
-                             std::uint8_t fill) {
+CORVANE_UNGUIDED void Repeat(std::vector<unsigned char>& buffer,
+                             const std::vector<std::uint8_t>& bytes, std::uint8_t fill) {
   if (bytes.empty()) {
     std::memset(buffer.data(), fill, buffer.size());
     return;
@@ -158,7 +159,8 @@ CORVANE_UNGUIDED bool WithinFullScale(const float* x, std::size_t samples) {
 // Whether every sample is finite and at most `bound` in magnitude.
 CORVANE_UNGUIDED bool Bounded(const float* x, std::size_t samples, double bound) {
   bool bounded = true;
-  for (std::size_t i = 0; i < samples; ++i) bounded &= std::isfinite(x[i]) && std::fabs(x[i]) <= bound;
+  for (std::size_t i = 0; i < samples; ++i)
+    bounded &= std::isfinite(x[i]) && std::fabs(x[i]) <= bound;
   return bounded;
 }
 
@@ -178,7 +180,8 @@ void Transform(Slot& slot, FuzzedDataProvider& in, Budget& budget) {
   if (floatStereo && fill < kSignalFills) {
     FloatSignal(x, static_cast<std::size_t>(frames), step);
   } else if (pcm16Stereo && fill < kSignalFills) {
-    Pcm16Signal(reinterpret_cast<std::int16_t*>(buffer.data()), static_cast<std::size_t>(frames), step);
+    Pcm16Signal(reinterpret_cast<std::int16_t*>(buffer.data()), static_cast<std::size_t>(frames),
+                step);
   } else {
     // Whatever bytes the input has: NaNs, infinities, huge values.
     Repeat(buffer, in.ConsumeBytes<std::uint8_t>(buffer.size()), fill);
@@ -187,7 +190,8 @@ void Transform(Slot& slot, FuzzedDataProvider& in, Budget& budget) {
   DelphiTransformInPlace(slot.effect, buffer.data(), frames);
   // Audio within full scale must come back finite (a parameter made it
   // not) and within the bound (a parameter drove it far beyond its input).
-  if (floatStereo && slot.clean && !Bounded(x, samples, slot.largestGain * (kLevelBound + kFloorLevel))) {
+  if (floatStereo && slot.clean &&
+      !Bounded(x, samples, slot.largestGain * (kLevelBound + kFloorLevel))) {
     __builtin_trap();
   }
 }
@@ -195,8 +199,16 @@ void Transform(Slot& slot, FuzzedDataProvider& in, Budget& budget) {
 void SetFormat(Slot& slot, FuzzedDataProvider& in) {
   CorvaneWaveFormat f = {};
   switch (in.ConsumeIntegralInRange<int>(0, kLastFormatChoice)) {
-    case kFloatStereo: f.wFormatTag = CORVANE_WAVE_FORMAT_IEEE_FLOAT; f.wBitsPerSample = 32; f.nChannels = 2; break;
-    case kPcm16Stereo: f.wFormatTag = CORVANE_WAVE_FORMAT_PCM; f.wBitsPerSample = 16; f.nChannels = 2; break;
+    case kFloatStereo:
+      f.wFormatTag = CORVANE_WAVE_FORMAT_IEEE_FLOAT;
+      f.wBitsPerSample = 32;
+      f.nChannels = 2;
+      break;
+    case kPcm16Stereo:
+      f.wFormatTag = CORVANE_WAVE_FORMAT_PCM;
+      f.wBitsPerSample = 16;
+      f.nChannels = 2;
+      break;
     default:
       f.wFormatTag = in.ConsumeIntegral<std::uint16_t>();
       f.wBitsPerSample = in.ConsumeIntegralInRange<std::uint16_t>(0, 64);
@@ -204,7 +216,8 @@ void SetFormat(Slot& slot, FuzzedDataProvider& in) {
       break;
   }
   const bool usual = in.ConsumeBool();
-  f.nSamplesPerSec = usual ? kRates[in.ConsumeIntegralInRange<int>(0, kLastRate)] : in.ConsumeIntegral<std::uint32_t>();
+  f.nSamplesPerSec = usual ? kRates[in.ConsumeIntegralInRange<int>(0, kLastRate)]
+                           : in.ConsumeIntegral<std::uint32_t>();
   f.nBlockAlign = static_cast<std::uint16_t>(f.nChannels * ((f.wBitsPerSample + 7) / 8));
   f.nAvgBytesPerSec = f.nSamplesPerSec * f.nBlockAlign;
   DelphiCheckInputFormat(slot.effect, &f);
@@ -245,9 +258,7 @@ void Editor(Slot& slot, FuzzedDataProvider& in, Budget& budget) {
       }
       break;
     }
-    case kEditorFocus:
-      DelphiFocusEditor(slot.effect);
-      break;
+    case kEditorFocus: DelphiFocusEditor(slot.effect); break;
     case kEditorDescribe:
       if (slot.editor != nullptr) {
         char text[64];
@@ -284,7 +295,7 @@ struct Pool {
   std::array<bool, kMaxEffects> ran{};
   std::array<bool, kMaxEffects> reformatted{};
   std::array<bool, kMaxEffects> retuned{};  // parameters set
-  std::array<float, 32> fresh{};  // the parameter slots of a new effect
+  std::array<float, 32> fresh{};            // the parameter slots of a new effect
   bool freshKnown = false;
 };
 
@@ -300,7 +311,8 @@ Slot Ready(CorvaneEffect& pooled, bool ran, bool reformatted, bool retuned) {
     pooled = DelphiCreateEffect();
     if (pooled == nullptr) __builtin_trap();
     if (!pool.freshKnown) {
-      for (std::int32_t i = 0; i < 32; ++i) pool.fresh[static_cast<std::size_t>(i)] = DelphiGetParameter(pooled, i);
+      for (std::int32_t i = 0; i < 32; ++i)
+        pool.fresh[static_cast<std::size_t>(i)] = DelphiGetParameter(pooled, i);
       pool.freshKnown = true;
     }
   }
@@ -319,7 +331,8 @@ Slot Ready(CorvaneEffect& pooled, bool ran, bool reformatted, bool retuned) {
     if (DelphiSetInputFormat(pooled, &slot.format) != 0) __builtin_trap();
   }
   if (made || retuned) {
-    for (std::int32_t i = 0; i < 32; ++i) DelphiSetParameter(pooled, i, pool.fresh[static_cast<std::size_t>(i)]);
+    for (std::int32_t i = 0; i < 32; ++i)
+      DelphiSetParameter(pooled, i, pool.fresh[static_cast<std::size_t>(i)]);
   }
   DelphiSetParamsDirty(pooled, 0);
   return slot;
@@ -358,13 +371,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       case kSetFormat: SetFormat(slot, in); break;
       case kSetParameter: {
         // One statement each: the order in which bytes are taken is fixed.
-        const std::int32_t index = in.ConsumeIntegralInRange<std::int32_t>(kLowestIndex, kHighestIndex);
+        const std::int32_t index =
+            in.ConsumeIntegralInRange<std::int32_t>(kLowestIndex, kHighestIndex);
         const float value = AnyFloat(in);
         DelphiSetParameter(slot.effect, index, value);
-        if (index == 1) slot.largestGain = std::max(slot.largestGain, GainFactor(DelphiGetParameter(slot.effect, 1)));
+        if (index == 1)
+          slot.largestGain =
+              std::max(slot.largestGain, GainFactor(DelphiGetParameter(slot.effect, 1)));
         break;
       }
-      case kGetParameter: DelphiGetParameter(slot.effect, in.ConsumeIntegral<std::int32_t>()); break;
+      case kGetParameter:
+        DelphiGetParameter(slot.effect, in.ConsumeIntegral<std::int32_t>());
+        break;
       case kSetDirty: DelphiSetParamsDirty(slot.effect, in.ConsumeIntegral<std::int32_t>()); break;
       case kGetDirty: DelphiGetParamsDirty(slot.effect); break;
       case kStart: DelphiStartTransform(slot.effect); break;

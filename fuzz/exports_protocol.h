@@ -89,8 +89,10 @@ inline constexpr int kSignalFills = 128;
 // a bool, then either one of kValues or any 32-bit pattern.
 inline constexpr std::int32_t kLowestIndex = -40;
 inline constexpr std::int32_t kHighestIndex = 40;
+// clang-format off
 inline constexpr float kValues[] = {0.0f, 0.5f, 1.0f, -1.0f, 1e30f, -1e30f, 2.0f, 20.0f,
                                     __builtin_inff(), -__builtin_inff(), __builtin_nanf(""), 0.3f};
+// clang-format on
 inline constexpr int kLastValue = 11;
 
 // The editor calls (ConsumeIntegralInRange(0, kLastEditorCall)).

@@ -44,7 +44,8 @@ std::string ReadBytes(const fs::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-bool WriteSound(const fs::path& path, int format, int channels, int rate, int frames, bool hostile) {
+bool WriteSound(const fs::path& path, int format, int channels, int rate, int frames,
+                bool hostile) {
   SF_INFO info = {};
   info.format = format;
   info.channels = channels;
@@ -81,7 +82,8 @@ class ExportsInput {
     const std::uint64_t range = static_cast<std::uint64_t>(max) - static_cast<std::uint64_t>(min);
     const std::uint64_t v = static_cast<std::uint64_t>(value) - static_cast<std::uint64_t>(min);
     int bytes = 0;
-    for (std::size_t offset = 0; offset < sizeof(T) * 8 && (range >> offset) > 0; offset += 8) ++bytes;
+    for (std::size_t offset = 0; offset < sizeof(T) * 8 && (range >> offset) > 0; offset += 8)
+      ++bytes;
     for (int k = bytes - 1; k >= 0; --k) taken_.push_back(static_cast<std::uint8_t>(v >> (8 * k)));
   }
   void Bool(bool value) { Integral<std::uint8_t>(0, 255, value ? 1 : 0); }
@@ -111,7 +113,8 @@ class ExportsInput {
     int bits = 0;
     while (bits < 31 && (frames >> bits) > 0) ++bits;
     Integral<int>(0, exports_protocol::kFrameBits, bits);
-    if (bits > 0) Integral<std::int32_t>(std::int32_t{1} << (bits - 1), (std::int32_t{1} << bits) - 1, frames);
+    if (bits > 0)
+      Integral<std::int32_t>(std::int32_t{1} << (bits - 1), (std::int32_t{1} << bits) - 1, frames);
     Integral<std::uint8_t>(0, 255, fill);
     return *this;
   }
@@ -163,7 +166,8 @@ ExportsInput LifterAt(float mode, float width, float levels) {
   input.Touch(0).Format(0, exports_protocol::kFloatStereo, 0);
   input.Set(0, corvane::kParamMode, mode).Set(0, corvane::kParamEnableLifter, 1.0f);
   input.Set(0, corvane::kParamNodeWidth, width);
-  for (std::int32_t node : {corvane::kParamLongNodes, corvane::kParamTrackNode, corvane::kParamShortNode}) {
+  for (std::int32_t node :
+       {corvane::kParamLongNodes, corvane::kParamTrackNode, corvane::kParamShortNode}) {
     input.Set(0, node, levels);
   }
   input.Start(0);
@@ -211,13 +215,15 @@ int main(int argc, char** argv) {
   for (const Sound& s : sounds) {
     const fs::path path = root / "audio" / s.name;
     if (!WriteSound(path, s.format, s.channels, s.rate, 1500, s.hostile)) {
-      std::cerr << "fuzz_seeds: " << s.name << " could not be made: " << sf_strerror(nullptr) << "\n";
+      std::cerr << "fuzz_seeds: " << s.name << " could not be made: " << sf_strerror(nullptr)
+                << "\n";
       continue;
     }
     // A copy cut off in the middle, and one with only its header.
     const std::string bytes = ReadBytes(path);
     WriteBytes(root / "audio" / (std::string("cut_") + s.name), bytes.substr(0, bytes.size() / 2));
-    WriteBytes(root / "audio" / (std::string("head_") + s.name), bytes.substr(0, std::min<std::size_t>(bytes.size(), 64)));
+    WriteBytes(root / "audio" / (std::string("head_") + s.name),
+               bytes.substr(0, std::min<std::size_t>(bytes.size(), 64)));
   }
   WriteSound(root / "audio" / "empty.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 44100, 0, false);
   // Outputs as corvane writes them, long enough that a copy cut to 9000
@@ -248,11 +254,13 @@ int main(int argc, char** argv) {
       "\xef\xbb\xbf{\"CentreWidth\": 0.3}",
   };
   int n = 0;
-  for (const std::string& text : presets) WriteBytes(root / "preset" / ("seed" + std::to_string(n++) + ".json"), text);
+  for (const std::string& text : presets)
+    WriteBytes(root / "preset" / ("seed" + std::to_string(n++) + ".json"), text);
   for (const corvane::TNamedPreset& named : corvane::kNamedPresets) {
     corvane::cli::ParameterSet set = defaults;
     set.values = named.values;
-    WriteBytes(root / "preset" / (std::string("named_") + named.name + ".json"), corvane::cli::PresetText(set));
+    WriteBytes(root / "preset" / (std::string("named_") + named.name + ".json"),
+               corvane::cli::PresetText(set));
   }
   corvane::cli::ParameterSet highest = defaults;
   for (float& v : highest.values) v = 1.0f;
@@ -264,48 +272,44 @@ int main(int argc, char** argv) {
       {"nodes_at_their_highest_remove", LifterAt(0.0f, 1.0f, 1.0f)},
       {"narrow_nodes_isolate", LifterAt(1.0f, 0.0f, 0.6f)},
       {"huge_node_level_isolate", LifterAt(1.0f, 0.2f, 1e30f)},
-      {"gain_nan_then_transform",
-       ExportsInput()
-           .Touch(0)
-           .Format(0, exports_protocol::kFloatStereo, 0)
-           .Set(0, corvane::kParamGain, __builtin_nanf(""))
-           .Start(0)
-           .Transform(0, exports_protocol::kMaxFrames, 7)
-           .Transform(0, exports_protocol::kMaxFrames, 7)},
-      {"pcm16_isolate_lifter_at_96k",
-       ExportsInput()
-           .Touch(1)
-           .Format(1, exports_protocol::kPcm16Stereo, 2)
-           .Set(1, corvane::kParamMode, 1.0f)
-           .Set(1, corvane::kParamEnableLifter, 1.0f)
-           .Start(1)
-           .Transform(1, exports_protocol::kMaxFrames, 90)
-           .Transform(1, exports_protocol::kMaxFrames, 90)},
-      {"editor_while_audio_runs",
-       ExportsInput(true)
-           .Format(0, exports_protocol::kFloatStereo, 1)
-           .Editor(0, exports_protocol::kEditorCreate)
-           .Describe(0)
-           .Start(0)
-           .Transform(0, 6000, 40)
-           .Set(0, corvane::kParamGain, 0.8f)
-           .Editor(0, exports_protocol::kEditorFocus)
-           .Transform(0, 6000, 40)
-           .Describe(0)
-           .Editor(0, exports_protocol::kEditorDestroy)
-           .Free(0)
-           .Touch(0)},
-      {"two_effects_one_freed_midway",
-       ExportsInput(true)
-           .Touch(0)
-           .Touch(1)
-           .Format(0, exports_protocol::kFloatStereo, 0)
-           .Format(1, exports_protocol::kFloatStereo, 3)
-           .Set(1, corvane::kParamEnableLifter, 1.0f)
-           .Transform(0, 4000, 3)
-           .Transform(1, 8000, 5)
-           .Free(0)
-           .Transform(1, 8000, 5)},
+      {"gain_nan_then_transform", ExportsInput()
+                                      .Touch(0)
+                                      .Format(0, exports_protocol::kFloatStereo, 0)
+                                      .Set(0, corvane::kParamGain, __builtin_nanf(""))
+                                      .Start(0)
+                                      .Transform(0, exports_protocol::kMaxFrames, 7)
+                                      .Transform(0, exports_protocol::kMaxFrames, 7)},
+      {"pcm16_isolate_lifter_at_96k", ExportsInput()
+                                          .Touch(1)
+                                          .Format(1, exports_protocol::kPcm16Stereo, 2)
+                                          .Set(1, corvane::kParamMode, 1.0f)
+                                          .Set(1, corvane::kParamEnableLifter, 1.0f)
+                                          .Start(1)
+                                          .Transform(1, exports_protocol::kMaxFrames, 90)
+                                          .Transform(1, exports_protocol::kMaxFrames, 90)},
+      {"editor_while_audio_runs", ExportsInput(true)
+                                      .Format(0, exports_protocol::kFloatStereo, 1)
+                                      .Editor(0, exports_protocol::kEditorCreate)
+                                      .Describe(0)
+                                      .Start(0)
+                                      .Transform(0, 6000, 40)
+                                      .Set(0, corvane::kParamGain, 0.8f)
+                                      .Editor(0, exports_protocol::kEditorFocus)
+                                      .Transform(0, 6000, 40)
+                                      .Describe(0)
+                                      .Editor(0, exports_protocol::kEditorDestroy)
+                                      .Free(0)
+                                      .Touch(0)},
+      {"two_effects_one_freed_midway", ExportsInput(true)
+                                           .Touch(0)
+                                           .Touch(1)
+                                           .Format(0, exports_protocol::kFloatStereo, 0)
+                                           .Format(1, exports_protocol::kFloatStereo, 3)
+                                           .Set(1, corvane::kParamEnableLifter, 1.0f)
+                                           .Transform(0, 4000, 3)
+                                           .Transform(1, 8000, 5)
+                                           .Free(0)
+                                           .Transform(1, 8000, 5)},
   };
   for (const auto& [name, input] : sequences) WriteBytes(root / "exports" / name, input.Bytes());
   std::mt19937 random(20240613);

@@ -94,7 +94,8 @@ Faces MakeFaces(TSurface& owner) {
 }
 
 controls::TRubberKnob* MakeKnob(TSurface& surface, const Faces& f, int left, int top,
-                                const std::vector<std::string>& labels, int ticks, TImage* main, TImage* dis) {
+                                const std::vector<std::string>& labels, int ticks, TImage* main,
+                                TImage* dis) {
   auto* knob = new controls::TRubberKnob(&surface);
   knob->SetParent(&surface);
   knob->SetBounds(left, top, 94, 84);
@@ -140,8 +141,8 @@ bool Knobs() {
   const float values[4] = {0.0f, 0.5f, 1.0f, 0.5f};
   for (int r = 0; r < 2; ++r) {
     for (int c = 0; c < 4; ++c) {
-      auto* knob = MakeKnob(surface, f, 5 + 100 * c, 5 + 92 * r, rows[r].labels, rows[r].ticks, rows[r].main,
-                            rows[r].dis);
+      auto* knob = MakeKnob(surface, f, 5 + 100 * c, 5 + 92 * r, rows[r].labels, rows[r].ticks,
+                            rows[r].main, rows[r].dis);
       knob->SetBotLabNudge(rows[r].nudge);
       knob->SetValue(values[c]);
       if (c == 3) knob->SetEnabled(false);
@@ -159,7 +160,8 @@ bool KnobScales() {
   const Faces f = MakeFaces(surface);
   auto* a = MakeKnob(surface, f, 5, 5, {"0%", "25", "50%"}, 11, f.knob, f.knobDis);
   a->SetValue(0.25f);
-  auto* b = MakeKnob(surface, f, 105, 5, {"2KHz", "4K", "8K", "16K", "Off"}, 9, f.knobLight, f.knobLightDis);
+  auto* b = MakeKnob(surface, f, 105, 5, {"2KHz", "4K", "8K", "16K", "Off"}, 9, f.knobLight,
+                     f.knobLightDis);
   b->SetValue(0.75f);
   auto* c = MakeKnob(surface, f, 205, 5, {"C2", "C3", "C4", "C5"}, 7, f.knob, f.knobDis);
   c->SetShowTicks("  ");
@@ -173,15 +175,16 @@ bool LedButtons() {
   TSurface surface(nullptr, 6 * 30 + 6, 44);
   surface.SetColor(0x007A00);
   TImage* faces[6] = {};
-  const controls::LedFace kinds[6] = {controls::LedFace::UpOff,       controls::LedFace::DownOff,
-                                      controls::LedFace::UpOn,        controls::LedFace::DownOn,
-                                      controls::LedFace::DisabledOff, controls::LedFace::DisabledOn};
+  const controls::LedFace kinds[6] = {
+      controls::LedFace::UpOff,  controls::LedFace::DownOff,     controls::LedFace::UpOn,
+      controls::LedFace::DownOn, controls::LedFace::DisabledOff, controls::LedFace::DisabledOn};
   for (int i = 0; i < 6; ++i) {
     faces[i] = Holder(surface);
     controls::DrawLedFace(faces[i]->Picture(), kinds[i]);
   }
   using S = controls::TRubberLEDButtonState;
-  const S states[6] = {S::rlbUpOff, S::rlbDownOff, S::rlbUpOn, S::rlbDownOn, S::rlbUpOff, S::rlbUpOn};
+  const S states[6] = {S::rlbUpOff,  S::rlbDownOff, S::rlbUpOn,
+                       S::rlbDownOn, S::rlbUpOff,   S::rlbUpOn};
   for (int i = 0; i < 6; ++i) {
     auto* button = new controls::TRubberLEDButton(&surface);
     button->SetParent(&surface);
@@ -266,7 +269,8 @@ bool Artwork() {
   const controls::KnobRing rings[3] = {controls::KnobRing::Plain, controls::KnobRing::Light,
                                        controls::KnobRing::Dark};
   for (int i = 0; i < 6; ++i) {
-    Piece(surface, 6 + 50 * i, 6, true, [&](TBitmap& b) { controls::DrawKnobFace(b, rings[i / 2], i % 2 == 1); });
+    Piece(surface, 6 + 50 * i, 6, true,
+          [&](TBitmap& b) { controls::DrawKnobFace(b, rings[i / 2], i % 2 == 1); });
   }
   Piece(surface, 308, 6, false, [](TBitmap& b) { controls::DrawDot(b); });
   for (int k = 0; k < 4; ++k) {
@@ -274,16 +278,19 @@ bool Artwork() {
   }
   // LED faces in their recesses, a mode-button recess (50 of 76 columns
   // shown), an empty recess, screw heads.
-  const controls::LedFace faces[6] = {controls::LedFace::UpOff,       controls::LedFace::DownOff,
-                                      controls::LedFace::UpOn,        controls::LedFace::DownOn,
-                                      controls::LedFace::DisabledOff, controls::LedFace::DisabledOn};
+  const controls::LedFace faces[6] = {
+      controls::LedFace::UpOff,  controls::LedFace::DownOff,     controls::LedFace::UpOn,
+      controls::LedFace::DownOn, controls::LedFace::DisabledOff, controls::LedFace::DisabledOn};
   constexpr int kRowB = 60;
   for (int i = 0; i < 6; ++i) {
-    Piece(surface, 6 + 34 * i, kRowB, false, [](TBitmap& b) { controls::DrawRecess(b, 28, 40, 28); });
-    Piece(surface, 8 + 34 * i, kRowB + 3, false, [&](TBitmap& b) { controls::DrawLedFace(b, faces[i]); });
+    Piece(surface, 6 + 34 * i, kRowB, false,
+          [](TBitmap& b) { controls::DrawRecess(b, 28, 40, 28); });
+    Piece(surface, 8 + 34 * i, kRowB + 3, false,
+          [&](TBitmap& b) { controls::DrawLedFace(b, faces[i]); });
   }
-  Piece(surface, 212, kRowB, false, [](TBitmap& b) { controls::DrawRecess(b, 76, 40, 50); })
-      ->SetBounds(212, kRowB, 50, 40);
+  Piece(surface, 212, kRowB, false, [](TBitmap& b) {
+    controls::DrawRecess(b, 76, 40, 50);
+  })->SetBounds(212, kRowB, 50, 40);
   Piece(surface, 270, kRowB, false, [](TBitmap& b) { controls::DrawRecess(b, 28, 40, 28); });
   for (int i = 0; i < 4; ++i) {
     Piece(surface, 310 + 20 * i, kRowB + 14, true, [](TBitmap& b) { controls::DrawScrewHead(b); });

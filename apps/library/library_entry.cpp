@@ -28,10 +28,10 @@
 #include "host/registration.h"
 #include "platform/fp_mask.h"
 #if defined(_WIN32)
-#include "platform/ui/backends/win32_window.h"
+#  include "platform/ui/backends/win32_window.h"
 #else
-#include "platform/ui/backends/x11_resolution.h"
-#include "platform/ui/backends/x11_window.h"
+#  include "platform/ui/backends/x11_resolution.h"
+#  include "platform/ui/backends/x11_window.h"
 #endif
 
 namespace {

@@ -23,8 +23,8 @@ struct Gtk3Widget::Functions {
   void (*gdk_display_sync)(void* display);
   unsigned long (*gdk_x11_display_get_type)();
   int (*g_type_check_instance_is_a)(void* instance, unsigned long type);
-  unsigned long (*g_signal_connect_data)(void* instance, const char* signal, Callback handler, void* data,
-                                         void (*destroy)(void*, void*), int flags);
+  unsigned long (*g_signal_connect_data)(void* instance, const char* signal, Callback handler,
+                                         void* data, void (*destroy)(void*, void*), int flags);
   void (*g_signal_handler_disconnect)(void* instance, unsigned long handler);
   int (*g_signal_handler_is_connected)(void* instance, unsigned long handler);
   void* (*g_object_ref_sink)(void* object);
@@ -60,8 +60,10 @@ const Gtk3Widget::Functions& ProcessFunctions() {
                  Find(f.g_signal_connect_data, "g_signal_connect_data") &&
                  Find(f.g_signal_handler_disconnect, "g_signal_handler_disconnect") &&
                  Find(f.g_signal_handler_is_connected, "g_signal_handler_is_connected") &&
-                 Find(f.g_object_ref_sink, "g_object_ref_sink") && Find(f.g_object_unref, "g_object_unref") &&
-                 Find(f.g_timeout_add, "g_timeout_add") && Find(f.g_source_remove, "g_source_remove");
+                 Find(f.g_object_ref_sink, "g_object_ref_sink") &&
+                 Find(f.g_object_unref, "g_object_unref") &&
+                 Find(f.g_timeout_add, "g_timeout_add") &&
+                 Find(f.g_source_remove, "g_source_remove");
     return f;
   }();
   return functions;
@@ -74,7 +76,8 @@ std::unique_ptr<Gtk3Widget> Gtk3Widget::Create(int width, int height, unsigned t
   const Functions& gtk = ProcessFunctions();
   if (!gtk.complete) return nullptr;
   void* display = gtk.gdk_display_get_default();
-  if (display == nullptr || gtk.g_type_check_instance_is_a(display, gtk.gdk_x11_display_get_type()) == 0) {
+  if (display == nullptr ||
+      gtk.g_type_check_instance_is_a(display, gtk.gdk_x11_display_get_type()) == 0) {
     return nullptr;
   }
   std::unique_ptr<Gtk3Widget> self(new (std::nothrow) Gtk3Widget());
@@ -86,10 +89,11 @@ std::unique_ptr<Gtk3Widget> Gtk3Widget::Create(int width, int height, unsigned t
   // host did with the widget first.
   self->widget_ = gtk.g_object_ref_sink(gtk.gtk_drawing_area_new());
   gtk.gtk_widget_set_size_request(self->widget_, width, height);
-  self->realizeHandler_ = gtk.g_signal_connect_data(self->widget_, "realize", &Gtk3Widget::OnRealize,
-                                                    self.get(), nullptr, 1 /* G_CONNECT_AFTER */);
-  self->unrealizeHandler_ =
-      gtk.g_signal_connect_data(self->widget_, "unrealize", &Gtk3Widget::OnUnrealize, self.get(), nullptr, 0);
+  self->realizeHandler_ =
+      gtk.g_signal_connect_data(self->widget_, "realize", &Gtk3Widget::OnRealize, self.get(),
+                                nullptr, 1 /* G_CONNECT_AFTER */);
+  self->unrealizeHandler_ = gtk.g_signal_connect_data(
+      self->widget_, "unrealize", &Gtk3Widget::OnUnrealize, self.get(), nullptr, 0);
   self->timer_ = gtk.g_timeout_add(tickMilliseconds, &Gtk3Widget::OnTick, self.get());
   return self;
 }
@@ -121,7 +125,9 @@ void Gtk3Widget::OnRealize(void* widget, void* data) {
   self->callbacks_.realized(static_cast<std::intptr_t>(xid));
 }
 
-void Gtk3Widget::OnUnrealize(void*, void* data) { static_cast<Gtk3Widget*>(data)->callbacks_.unrealized(); }
+void Gtk3Widget::OnUnrealize(void*, void* data) {
+  static_cast<Gtk3Widget*>(data)->callbacks_.unrealized();
+}
 
 int Gtk3Widget::OnTick(void* data) {
   static_cast<Gtk3Widget*>(data)->callbacks_.tick();

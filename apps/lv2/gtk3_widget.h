@@ -33,7 +33,8 @@ class Gtk3Widget {
   };
 
   // Null when the process has no GTK 3, or GTK does not draw on X11.
-  static std::unique_ptr<Gtk3Widget> Create(int width, int height, unsigned tickMilliseconds, Callbacks callbacks);
+  static std::unique_ptr<Gtk3Widget> Create(int width, int height, unsigned tickMilliseconds,
+                                            Callbacks callbacks);
   // Stops the timer, disconnects the signals and drops our reference; the
   // widget itself goes when the host drops its own.
   ~Gtk3Widget();

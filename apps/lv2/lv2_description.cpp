@@ -56,8 +56,8 @@ std::string Unit(PortUnit unit) {
 std::string AudioPort(std::uint32_t index, bool input, const char* symbol, const char* name) {
   std::ostringstream out;
   out << "[\n    a lv2:AudioPort , " << (input ? "lv2:InputPort" : "lv2:OutputPort") << " ;\n"
-      << "    lv2:index " << index << " ;\n    lv2:symbol \"" << symbol << "\" ;\n    lv2:name \"" << name
-      << "\"\n  ]";
+      << "    lv2:index " << index << " ;\n    lv2:symbol \"" << symbol << "\" ;\n    lv2:name \""
+      << name << "\"\n  ]";
   return out.str();
 }
 
@@ -75,9 +75,10 @@ std::string ControlPort(const TParameterInfo& p) {
   switch (p.port.kind) {
     case PortKind::Toggle: out << " ;\n    lv2:portProperty lv2:toggled"; break;
     case PortKind::Enumeration:
-      out << " ;\n    lv2:portProperty lv2:integer , lv2:enumeration ;\n    lv2:scalePoint [ rdfs:label \""
-          << p.port.scalePoints[0] << "\" ; rdf:value 0.0 ] , [ rdfs:label \"" << p.port.scalePoints[1]
-          << "\" ; rdf:value 1.0 ]";
+      out << " ;\n    lv2:portProperty lv2:integer , lv2:enumeration ;\n    lv2:scalePoint [ "
+             "rdfs:label \""
+          << p.port.scalePoints[0] << "\" ; rdf:value 0.0 ] , [ rdfs:label \""
+          << p.port.scalePoints[1] << "\" ; rdf:value 1.0 ]";
       break;
     case PortKind::Number:
       // Whole units where that is the precision shown (the band edges in
@@ -122,8 +123,10 @@ std::string Manifest() {
   std::ostringstream out;
   out << kPrefixes << "<" << kPluginUri << ">\n  a lv2:Plugin ;\n  lv2:binary <" << kDspBinary
       << "> ;\n  rdfs:seeAlso <corvane.ttl> .\n\n"
-      << "<" << kUiUri << ">\n  a ui:X11UI ;\n  ui:binary <" << kUiBinary << "> ;\n  rdfs:seeAlso <corvane.ttl> .\n\n"
-      << "<" << kGtk3UiUri << ">\n  a ui:Gtk3UI ;\n  ui:binary <" << kUiBinary << "> ;\n  rdfs:seeAlso <corvane.ttl> .\n";
+      << "<" << kUiUri << ">\n  a ui:X11UI ;\n  ui:binary <" << kUiBinary
+      << "> ;\n  rdfs:seeAlso <corvane.ttl> .\n\n"
+      << "<" << kGtk3UiUri << ">\n  a ui:Gtk3UI ;\n  ui:binary <" << kUiBinary
+      << "> ;\n  rdfs:seeAlso <corvane.ttl> .\n";
   for (const TNamedPreset& preset : kNamedPresets) {
     if (HoldsTheDefaults(preset)) continue;
     out << "\n<" << PresetUri(preset) << ">\n  a pset:Preset ;\n  lv2:appliesTo <" << kPluginUri
@@ -139,8 +142,10 @@ std::string Presets() {
   out << kPrefixes;
   for (const TNamedPreset& preset : kNamedPresets) {
     if (HoldsTheDefaults(preset)) continue;
-    out << "<" << PresetUri(preset) << ">\n  a pset:Preset ;\n  lv2:appliesTo <" << kPluginUri << "> ;\n"
-        << "  rdfs:label \"" << preset.name << "\" ;\n  rdfs:comment \"" << preset.description << "\" ;\n  lv2:port";
+    out << "<" << PresetUri(preset) << ">\n  a pset:Preset ;\n  lv2:appliesTo <" << kPluginUri
+        << "> ;\n"
+        << "  rdfs:label \"" << preset.name << "\" ;\n  rdfs:comment \"" << preset.description
+        << "\" ;\n  lv2:port";
     const char* separator = " ";
     for (const TParameterInfo& p : kParameters) {
       out << separator << "[\n    lv2:symbol \"" << p.port.symbol << "\" ;\n    pset:value "
@@ -158,20 +163,24 @@ std::string Description() {
       << "  a lv2:Plugin , lv2:SpatialPlugin , doap:Project ;\n"
       << "  doap:name \"Corvane\" ;\n"
       << "  doap:maintainer [ foaf:name \"Corvane\" ] ;\n"
-      << "  doap:license <" << CORVANE_LICENSE_URI << "> ;\n"
+      << "  doap:license <" << CORVANE_LICENSE_URI
+      << "> ;\n"
       // In step with the project's version (the major version is the URI's).
       << "  lv2:minorVersion " << CORVANE_VERSION_MINOR << " ;\n"
       << "  lv2:microVersion " << CORVANE_VERSION_PATCH << " ;\n"
-      << "  rdfs:comment \"Removes (karaoke) or isolates (vocals) the centre of a stereo recording.\" ;\n"
+      << "  rdfs:comment \"Removes (karaoke) or isolates (vocals) the centre of a stereo "
+         "recording.\" ;\n"
       << "  lv2:optionalFeature lv2:hardRTCapable , log:log , urid:map ;\n"
       << "  ui:ui <" << kGtk3UiUri << "> , <" << kUiUri << "> ;\n"
       << "  lv2:port " << AudioPort(kPortInLeft, true, "in_l", "In L") << " , "
-      << AudioPort(kPortInRight, true, "in_r", "In R") << " , " << AudioPort(kPortOutLeft, false, "out_l", "Out L")
-      << " , " << AudioPort(kPortOutRight, false, "out_r", "Out R");
+      << AudioPort(kPortInRight, true, "in_r", "In R") << " , "
+      << AudioPort(kPortOutLeft, false, "out_l", "Out L") << " , "
+      << AudioPort(kPortOutRight, false, "out_r", "Out R");
   for (const TParameterInfo& p : kParameters) out << " , " << ControlPort(p);
   out << " , [\n    a lv2:OutputPort , lv2:ControlPort ;\n    lv2:index " << kPortLatency
       << " ;\n    lv2:symbol \"latency\" ;\n    lv2:name \"Latency\" ;\n"
-      << "    lv2:designation lv2:latency ;\n    lv2:portProperty lv2:reportsLatency , lv2:integer ;\n"
+      << "    lv2:designation lv2:latency ;\n    lv2:portProperty lv2:reportsLatency , lv2:integer "
+         ";\n"
       << "    lv2:minimum 0 ;\n    lv2:maximum 262144 ;\n    units:unit units:frame\n  ] .\n\n"
       // The editor: a fixed size that the user cannot change, embedded in
       // the host's window or shown in a window of its own.

@@ -85,7 +85,8 @@ class Plugin {
 
 Plugin* Plugin::Create(double sampleRate, const LV2_Feature* const* features) {
   // The format record carries a whole number of hertz.
-  if (!(sampleRate >= 1.0 && sampleRate <= 4294967295.0) || sampleRate != std::floor(sampleRate)) return nullptr;
+  if (!(sampleRate >= 1.0 && sampleRate <= 4294967295.0) || sampleRate != std::floor(sampleRate))
+    return nullptr;
   std::unique_ptr<Plugin> plugin(new (std::nothrow) Plugin());
   if (!plugin) return nullptr;
   LV2_URID_Map* map = nullptr;
@@ -94,7 +95,8 @@ Plugin* Plugin::Create(double sampleRate, const LV2_Feature* const* features) {
     if (uri == LV2_LOG__log) plugin->log_ = static_cast<LV2_Log_Log*>((*f)->data);
     if (uri == LV2_URID__map) map = static_cast<LV2_URID_Map*>((*f)->data);
   }
-  if (plugin->log_ != nullptr && map != nullptr) plugin->warning_ = map->map(map->handle, LV2_LOG__Warning);
+  if (plugin->log_ != nullptr && map != nullptr)
+    plugin->warning_ = map->map(map->handle, LV2_LOG__Warning);
   const auto rate = static_cast<std::int64_t>(sampleRate);
   plugin->effect_ = DelphiCreateEffect();
   if (plugin->effect_ == nullptr) return nullptr;
@@ -105,7 +107,8 @@ Plugin* Plugin::Create(double sampleRate, const LV2_Feature* const* features) {
   format.wBitsPerSample = 32;
   format.nBlockAlign = 8;
   format.nAvgBytesPerSec = format.nSamplesPerSec * 8;
-  if (DelphiCheckInputFormat(plugin->effect_, &format) == 0 || DelphiSetInputFormat(plugin->effect_, &format) != 0) {
+  if (DelphiCheckInputFormat(plugin->effect_, &format) == 0 ||
+      DelphiSetInputFormat(plugin->effect_, &format) != 0) {
     return nullptr;
   }
   for (const TParameterInfo& p : kParameters)
@@ -130,7 +133,8 @@ void Plugin::ReportToHost() {
   };
   const std::int32_t lost = CorvaneDrainDiagnostics(sink, this);
   if (lost > 0 && log_ != nullptr) {
-    log_->printf(log_->handle, warning_, "Corvane: %d more reports came too fast to be kept\n", lost);
+    log_->printf(log_->handle, warning_, "Corvane: %d more reports came too fast to be kept\n",
+                 lost);
   }
 }
 
@@ -166,10 +170,13 @@ void Plugin::Run(std::uint32_t frames) {
   drive_.Process(in_[0], in_[1], out_[0], out_[1], frames);
 }
 
-LV2_Handle Instantiate(const LV2_Descriptor*, double rate, const char*, const LV2_Feature* const* features) {
+LV2_Handle Instantiate(const LV2_Descriptor*, double rate, const char*,
+                       const LV2_Feature* const* features) {
   return Plugin::Create(rate, features);
 }
-void ConnectPort(LV2_Handle h, std::uint32_t port, void* data) { static_cast<Plugin*>(h)->Connect(port, data); }
+void ConnectPort(LV2_Handle h, std::uint32_t port, void* data) {
+  static_cast<Plugin*>(h)->Connect(port, data);
+}
 void Activate(LV2_Handle h) { static_cast<Plugin*>(h)->Activate(); }
 // A host may cancel its audio thread at any instruction when it shuts down
 // (a JACK client being closed does). Cancellation is held off while the
@@ -186,8 +193,8 @@ void Deactivate(LV2_Handle h) { static_cast<Plugin*>(h)->Deactivate(); }
 void Cleanup(LV2_Handle h) { delete static_cast<Plugin*>(h); }
 const void* ExtensionData(const char*) { return nullptr; }
 
-const LV2_Descriptor kDescriptor = {kPluginUri, Instantiate, ConnectPort, Activate, Run,
-                                    Deactivate, Cleanup,     ExtensionData};
+const LV2_Descriptor kDescriptor = {kPluginUri, Instantiate, ConnectPort, Activate,
+                                    Run,        Deactivate,  Cleanup,     ExtensionData};
 
 }  // namespace
 }  // namespace corvane::lv2

@@ -27,7 +27,8 @@ inline constexpr std::uint32_t kPortOutLeft = 2;
 inline constexpr std::uint32_t kPortOutRight = 3;
 // Parameter i is port kFirstControlPort + i.
 inline constexpr std::uint32_t kFirstControlPort = 4;
-inline constexpr std::uint32_t kPortLatency = kFirstControlPort + static_cast<std::uint32_t>(kParameterCount);
+inline constexpr std::uint32_t kPortLatency =
+    kFirstControlPort + static_cast<std::uint32_t>(kParameterCount);
 inline constexpr std::uint32_t kPortCount = kPortLatency + 1;
 
 }  // namespace corvane::lv2

@@ -41,12 +41,14 @@ class Ui {
                     const LV2_Feature* const* features);
   // The GTK 3 UI: the widget is a GtkWidget that holds the editor while
   // GTK shows it.
-  static Ui* CreateInGtk3(LV2UI_Write_Function write, LV2UI_Controller controller, LV2UI_Widget* widget);
+  static Ui* CreateInGtk3(LV2UI_Write_Function write, LV2UI_Controller controller,
+                          LV2UI_Widget* widget);
   ~Ui();
   Ui(const Ui&) = delete;
   Ui& operator=(const Ui&) = delete;
 
-  void PortEvent(std::uint32_t port, std::uint32_t size, std::uint32_t protocol, const void* buffer);
+  void PortEvent(std::uint32_t port, std::uint32_t size, std::uint32_t protocol,
+                 const void* buffer);
   int Idle();
   int Show();
   int Hide();
@@ -78,8 +80,10 @@ Ui* Ui::Create(LV2UI_Write_Function write, LV2UI_Controller controller, LV2UI_Wi
   std::intptr_t parent = 0;
   const LV2UI_Resize* resize = nullptr;
   for (const LV2_Feature* const* f = features; f != nullptr && *f != nullptr; ++f) {
-    if (std::strcmp((*f)->URI, LV2_UI__parent) == 0) parent = reinterpret_cast<std::intptr_t>((*f)->data);
-    if (std::strcmp((*f)->URI, LV2_UI__resize) == 0) resize = static_cast<const LV2UI_Resize*>((*f)->data);
+    if (std::strcmp((*f)->URI, LV2_UI__parent) == 0)
+      parent = reinterpret_cast<std::intptr_t>((*f)->data);
+    if (std::strcmp((*f)->URI, LV2_UI__resize) == 0)
+      resize = static_cast<const LV2UI_Resize*>((*f)->data);
   }
   std::unique_ptr<Ui> ui(new (std::nothrow) Ui());
   if (!ui || !ui->Prepare(write, controller)) return nullptr;
@@ -93,7 +97,8 @@ Ui* Ui::Create(LV2UI_Write_Function write, LV2UI_Controller controller, LV2UI_Wi
   return ui.release();
 }
 
-Ui* Ui::CreateInGtk3(LV2UI_Write_Function write, LV2UI_Controller controller, LV2UI_Widget* widget) {
+Ui* Ui::CreateInGtk3(LV2UI_Write_Function write, LV2UI_Controller controller,
+                     LV2UI_Widget* widget) {
   std::unique_ptr<Ui> ui(new (std::nothrow) Ui());
   if (!ui || !ui->Prepare(write, controller)) return nullptr;
   Ui* self = ui.get();
@@ -148,7 +153,8 @@ void Ui::CloseEditor() {
   ownWindow_.reset();
 }
 
-void Ui::PortEvent(std::uint32_t port, std::uint32_t size, std::uint32_t protocol, const void* buffer) {
+void Ui::PortEvent(std::uint32_t port, std::uint32_t size, std::uint32_t protocol,
+                   const void* buffer) {
   if (protocol != 0 || size != sizeof(float) || buffer == nullptr) return;
   if (port < kFirstControlPort || port >= kFirstControlPort + kParameterCount) return;
   const std::int32_t index = static_cast<std::int32_t>(port - kFirstControlPort);
@@ -170,7 +176,8 @@ int Ui::Idle() {
     if (raw == known_[i]) continue;
     known_[i] = raw;
     const float value = static_cast<float>(ShownValue(p, raw));
-    write_(controller_, kFirstControlPort + static_cast<std::uint32_t>(p.index), sizeof(float), 0, &value);
+    write_(controller_, kFirstControlPort + static_cast<std::uint32_t>(p.index), sizeof(float), 0,
+           &value);
   }
   return 0;
 }
@@ -191,16 +198,19 @@ int Ui::Hide() {
   return 0;
 }
 
-LV2UI_Handle Instantiate(const LV2UI_Descriptor*, const char*, const char*, LV2UI_Write_Function write,
-                         LV2UI_Controller controller, LV2UI_Widget* widget, const LV2_Feature* const* features) {
+LV2UI_Handle Instantiate(const LV2UI_Descriptor*, const char*, const char*,
+                         LV2UI_Write_Function write, LV2UI_Controller controller,
+                         LV2UI_Widget* widget, const LV2_Feature* const* features) {
   return Ui::Create(write, controller, widget, features);
 }
-LV2UI_Handle InstantiateInGtk3(const LV2UI_Descriptor*, const char*, const char*, LV2UI_Write_Function write,
-                               LV2UI_Controller controller, LV2UI_Widget* widget, const LV2_Feature* const*) {
+LV2UI_Handle InstantiateInGtk3(const LV2UI_Descriptor*, const char*, const char*,
+                               LV2UI_Write_Function write, LV2UI_Controller controller,
+                               LV2UI_Widget* widget, const LV2_Feature* const*) {
   return Ui::CreateInGtk3(write, controller, widget);
 }
 void Cleanup(LV2UI_Handle ui) { delete static_cast<Ui*>(ui); }
-void PortEvent(LV2UI_Handle ui, std::uint32_t port, std::uint32_t size, std::uint32_t protocol, const void* buffer) {
+void PortEvent(LV2UI_Handle ui, std::uint32_t port, std::uint32_t size, std::uint32_t protocol,
+               const void* buffer) {
   static_cast<Ui*>(ui)->PortEvent(port, size, protocol, buffer);
 }
 int IdleCallback(LV2UI_Handle ui) { return static_cast<Ui*>(ui)->Idle(); }
@@ -220,7 +230,8 @@ const void* ExtensionData(const char* uri) {
 const void* NoExtensionData(const char*) { return nullptr; }
 
 const LV2UI_Descriptor kDescriptor = {kUiUri, Instantiate, Cleanup, PortEvent, ExtensionData};
-const LV2UI_Descriptor kGtk3Descriptor = {kGtk3UiUri, InstantiateInGtk3, Cleanup, PortEvent, NoExtensionData};
+const LV2UI_Descriptor kGtk3Descriptor = {kGtk3UiUri, InstantiateInGtk3, Cleanup, PortEvent,
+                                          NoExtensionData};
 
 }  // namespace
 }  // namespace corvane::lv2

@@ -22,8 +22,8 @@ namespace {
 
 using namespace corvane;
 
-constexpr const char* kNode = "corvane";           // the plug-in's node in the graph
-constexpr const char* kPreset = "karaoke";         // what the sink starts with
+constexpr const char* kNode = "corvane";    // the plug-in's node in the graph
+constexpr const char* kPreset = "karaoke";  // what the sink starts with
 
 std::string Number(double v) {
   char text[40];
@@ -72,13 +72,15 @@ std::string DropIn() {
       << "\"\n"
          "            control = {\n";
   for (const TParameterInfo& p : kParameters) {
-    out << "              \"" << p.port.symbol << "\" = " << Number(DisplayValue(p, RawValue(start, p))) << "\n";
+    out << "              \"" << p.port.symbol
+        << "\" = " << Number(DisplayValue(p, RawValue(start, p))) << "\n";
   }
   out << "            }\n"
          "          }\n"
          "        ]\n"
          "        inputs = [ \""
-      << kNode << ":in_l\" \"" << kNode << ":in_r\" ]\n        outputs = [ \"" << kNode << ":out_l\" \"" << kNode
+      << kNode << ":in_l\" \"" << kNode << ":in_r\" ]\n        outputs = [ \"" << kNode
+      << ":out_l\" \"" << kNode
       << ":out_r\" ]\n"
          "      }\n"
          "      audio.channels = 2\n"
@@ -95,8 +97,8 @@ std::string Props(const TNamedPreset& preset) {
   std::ostringstream out;
   out << "{ params = [\n";
   for (const TParameterInfo& p : kParameters) {
-    out << "  \"" << kNode << ":" << p.port.symbol << "\" " << Number(DisplayValue(p, RawValue(preset, p)))
-        << "\n";
+    out << "  \"" << kNode << ":" << p.port.symbol << "\" "
+        << Number(DisplayValue(p, RawValue(preset, p))) << "\n";
   }
   out << "] }\n";
   return out.str();

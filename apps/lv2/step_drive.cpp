@@ -34,7 +34,8 @@ void FillVoiced(std::vector<float>& interleaved, std::int64_t first, std::int64_
   std::uint32_t state = static_cast<std::uint32_t>(first) + 1u;
   const std::size_t frames = interleaved.size() / 2;
   for (std::size_t i = 0; i < frames; ++i) {
-    const double t = static_cast<double>(first + static_cast<std::int64_t>(i)) / static_cast<double>(sampleRate);
+    const double t =
+        static_cast<double>(first + static_cast<std::int64_t>(i)) / static_cast<double>(sampleRate);
     state = state * 1664525u + 1013904223u;
     const float noise = static_cast<float>(state >> 8) / 16777216.0f - 0.5f;
     const float voice = static_cast<float>(0.3 * std::sin(2.0 * 3.141592653589793 * 220.0 * t) +
@@ -101,7 +102,8 @@ void StepDrive::Restart() {
 void StepDrive::Process(const float* inLeft, const float* inRight, float* outLeft, float* outRight,
                         std::uint32_t frames) {
   while (frames > 0) {
-    const auto n = static_cast<std::int32_t>(std::min<std::uint32_t>(frames, static_cast<std::uint32_t>(step_ - filled_)));
+    const auto n = static_cast<std::int32_t>(
+        std::min<std::uint32_t>(frames, static_cast<std::uint32_t>(step_ - filled_)));
     float* slot = stepBuffer_.data() + 2 * static_cast<std::size_t>(filled_);
     for (std::int32_t i = 0; i < n; ++i) {
       // Both inputs are read before an output is written: the host may hand

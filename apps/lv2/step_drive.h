@@ -53,7 +53,8 @@ class StepDrive {
   void Restart();
   // Takes `frames` frames of planar stereo input and gives the output of
   // as many frames; an output may be the same buffer as an input.
-  void Process(const float* inLeft, const float* inRight, float* outLeft, float* outRight, std::uint32_t frames);
+  void Process(const float* inLeft, const float* inRight, float* outLeft, float* outRight,
+               std::uint32_t frames);
 
   std::int32_t Step() const { return step_; }
   // Frames by which the output lags the input.

@@ -18,8 +18,10 @@ void Put32(std::vector<unsigned char>& out, std::uint32_t v) {
 
 }  // namespace
 
-bool WriteBmp(const std::string& path, int width, int height, const std::vector<std::uint32_t>& pixels) {
-  if (width <= 0 || height <= 0 || pixels.size() != static_cast<std::size_t>(width) * height) return false;
+bool WriteBmp(const std::string& path, int width, int height,
+              const std::vector<std::uint32_t>& pixels) {
+  if (width <= 0 || height <= 0 || pixels.size() != static_cast<std::size_t>(width) * height)
+    return false;
   const std::uint32_t rowBytes = (static_cast<std::uint32_t>(width) * 3 + 3) & ~3u;
   const std::uint32_t imageBytes = rowBytes * static_cast<std::uint32_t>(height);
   std::vector<unsigned char> out;
@@ -48,7 +50,8 @@ bool WriteBmp(const std::string& path, int width, int height, const std::vector<
       out.push_back(static_cast<unsigned char>(row[x] >> 8));   // green
       out.push_back(static_cast<unsigned char>(row[x] >> 16));  // red
     }
-    for (std::uint32_t pad = static_cast<std::uint32_t>(width) * 3; pad < rowBytes; ++pad) out.push_back(0);
+    for (std::uint32_t pad = static_cast<std::uint32_t>(width) * 3; pad < rowBytes; ++pad)
+      out.push_back(0);
   }
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) return false;

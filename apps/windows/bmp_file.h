@@ -11,6 +11,7 @@ namespace corvane::host {
 
 // Writes width x height pixels, given top row first, each 0x00RRGGBB.
 // False when the file cannot be written.
-bool WriteBmp(const std::string& path, int width, int height, const std::vector<std::uint32_t>& pixels);
+bool WriteBmp(const std::string& path, int width, int height,
+              const std::vector<std::uint32_t>& pixels);
 
 }  // namespace corvane::host

@@ -90,7 +90,8 @@ void OnAnotherThread(LPTHREAD_START_ROUTINE function, Arguments& arguments, cons
   Expect(thread != nullptr, std::string("no thread for ") + what);
   const DWORD waited = WaitForSingleObject(thread, 5000);
   CloseHandle(thread);
-  Expect(waited == WAIT_OBJECT_0 && arguments.result == 0, std::string(what) + " on another thread did not return");
+  Expect(waited == WAIT_OBJECT_0 && arguments.result == 0,
+         std::string(what) + " on another thread did not return");
 }
 
 enum class ConnectOn { Here, FromAnotherThread };
@@ -111,11 +112,13 @@ void DriveEditor(const ExportTable& x, HostWindow& page, const std::string& scre
          "DelphiCreateEditor refused the page window");
   HWND editor = reinterpret_cast<HWND>(handle);
   Expect(IsWindow(editor) && object != nullptr, "DelphiCreateEditor gave no window");
-  Expect(GetParent(editor) == static_cast<HWND>(page.Handle()) && (GetWindowLongW(editor, GWL_STYLE) & WS_CHILD),
+  Expect(GetParent(editor) == static_cast<HWND>(page.Handle()) &&
+             (GetWindowLongW(editor, GWL_STYLE) & WS_CHILD),
          "the editor is not a child of the page window");
   RECT client{};
   GetClientRect(editor, &client);
-  Expect(client.right == width && client.bottom == height, "the editor's client area is not the measured size");
+  Expect(client.right == width && client.bottom == height,
+         "the editor's client area is not the measured size");
   POINT origin{0, 0};
   MapWindowPoints(editor, static_cast<HWND>(page.Handle()), &origin, 1);
   Expect(origin.x == 0 && origin.y == 0, "the editor is not at 0, 0 in the page");
@@ -132,9 +135,11 @@ void DriveEditor(const ExportTable& x, HostWindow& page, const std::string& scre
   HostWindow::Pump(2 * kSettle);
 
   const WindowPicture defaults = HostWindow::Capture(editor);
-  Expect(defaults.width == width && defaults.height == height, "the editor's picture could not be read");
+  Expect(defaults.width == width && defaults.height == height,
+         "the editor's picture could not be read");
   if (!screenshot.empty()) {
-    Expect(WriteBmp(screenshot, defaults.width, defaults.height, defaults.pixels), "cannot write " + screenshot);
+    Expect(WriteBmp(screenshot, defaults.width, defaults.height, defaults.pixels),
+           "cannot write " + screenshot);
   }
 
   // A drag: nothing reaches the effect until the button is released.
@@ -149,11 +154,13 @@ void DriveEditor(const ExportTable& x, HostWindow& page, const std::string& scre
          "the effect changed before the button was released");
   PostMouse(editor, WM_LBUTTONUP, 0, kGain.CentreX() + 30, kGain.CentreY());
   const float gainAfter = x.GetParameter(effect, kGain.parameter);
-  Expect(gainAfter > gainBefore + 0.05f && gainAfter <= 1.0f, "the released knob's value did not reach the effect");
+  Expect(gainAfter > gainBefore + 0.05f && gainAfter <= 1.0f,
+         "the released knob's value did not reach the effect");
   Expect(x.GetParamsDirty(effect) == -1, "ParamsDirty was not set by the release");
   Expect(GetCapture() != editor, "the pointer stayed captured after the release");
   const float mode = connect == ConnectOn::Here ? 0.0f : 1.0f;
-  Expect(x.GetParameter(effect, 0) == mode, "the editor did not hold the effect's mode when it was connected");
+  Expect(x.GetParameter(effect, 0) == mode,
+         "the editor did not hold the effect's mode when it was connected");
 
   // A drag whose capture is taken away ends as a release would.
   const float bassBefore = x.GetParameter(effect, kBassCutoff.parameter);
@@ -168,7 +175,8 @@ void DriveEditor(const ExportTable& x, HostWindow& page, const std::string& scre
   Expect(bassAfter != bassBefore && x.GetParamsDirty(effect) == -1,
          "losing the pointer capture did not end the drag with the knob's value");
   PostMouse(editor, WM_MOUSEMOVE, 0, kBassCutoff.CentreX(), kBassCutoff.CentreY() + 30);
-  Expect(x.GetParameter(effect, kBassCutoff.parameter) == bassAfter, "the knob went on following the pointer");
+  Expect(x.GetParameter(effect, kBassCutoff.parameter) == bassAfter,
+         "the knob went on following the pointer");
 
   // The host sets a parameter on another thread: the call returns at once,
   // the knob moves when this thread dispatches the window's messages.
@@ -224,7 +232,8 @@ int RunEditor(const EditorSessionRequest& request) {
     Expect(page.Handle() != nullptr, "no top-level window could be made");
     DriveEditor(library->Exports(), page, {}, ConnectOn::FromAnotherThread);
   }
-  const std::string where = request.screenshot.empty() ? "" : "; the defaults are in " + request.screenshot;
+  const std::string where =
+      request.screenshot.empty() ? "" : "; the defaults are in " + request.screenshot;
   std::printf("corvane-host editor: every check passed%s\n", where.c_str());
   return 0;
 }

@@ -22,7 +22,8 @@ int WindowPicture::DifferingIn(const WindowPicture& other, int left, int top, in
   int count = 0;
   for (int y = top; y < bottom; ++y) {
     for (int x = left; x < right; ++x) {
-      const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x);
+      const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                            static_cast<std::size_t>(x);
       if (pixels[i] != other.pixels[i]) ++count;
     }
   }
@@ -41,8 +42,9 @@ HostWindow::HostWindow(int width, int height) {
   const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
   RECT frame{0, 0, width, height};
   AdjustWindowRect(&frame, style, FALSE);
-  HWND window = CreateWindowExW(0, kClassName, L"Corvane host", style, 40, 40, frame.right - frame.left,
-                                frame.bottom - frame.top, nullptr, nullptr, windowClass.hInstance, nullptr);
+  HWND window =
+      CreateWindowExW(0, kClassName, L"Corvane host", style, 40, 40, frame.right - frame.left,
+                      frame.bottom - frame.top, nullptr, nullptr, windowClass.hInstance, nullptr);
   if (window == nullptr) return;
   ShowWindow(window, SW_SHOW);
   UpdateWindow(window);

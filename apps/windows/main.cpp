@@ -33,7 +33,8 @@ using corvane::host::ProcessRequest;
 int Usage(const std::string& why) {
   std::fprintf(stderr,
                "corvane-host: %s\n"
-               "usage: corvane-host process [--library DLL] [--format f32|s16] [--rate HZ] [--buffer FRAMES]\n"
+               "usage: corvane-host process [--library DLL] [--format f32|s16] [--rate HZ] "
+               "[--buffer FRAMES]\n"
                "                            [--set INDEX=VALUE]... IN.raw OUT.raw\n"
                "       corvane-host editor [--library DLL] [--screenshot FILE.bmp]\n"
                "       (both: [--timeout SECONDS])\n",
@@ -46,7 +47,8 @@ std::string DefaultLibrary() {
   const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
   std::string here(path, length);
   const std::size_t slash = here.find_last_of("\\/");
-  return (slash == std::string::npos ? std::string() : here.substr(0, slash + 1)) + "CorvaneX20.dll";
+  return (slash == std::string::npos ? std::string() : here.substr(0, slash + 1)) +
+         "CorvaneX20.dll";
 }
 
 DWORD WINAPI Watchdog(void* seconds) {
@@ -86,17 +88,22 @@ int Run(int argc, char** argv) {
       library = value;
     } else if (a == "--timeout" && hasValue && ParseInt(value, 1, 3600, number)) {
       timeout = number;
-    } else if (command == "process" && a == "--format" && hasValue && (value == "f32" || value == "s16")) {
+    } else if (command == "process" && a == "--format" && hasValue &&
+               (value == "f32" || value == "s16")) {
       process.pcm16 = value == "s16";
-    } else if (command == "process" && a == "--rate" && hasValue && ParseInt(value, 1, 10000000, number)) {
+    } else if (command == "process" && a == "--rate" && hasValue &&
+               ParseInt(value, 1, 10000000, number)) {
       process.rate = static_cast<std::int32_t>(number);
-    } else if (command == "process" && a == "--buffer" && hasValue && ParseInt(value, 1, 1 << 22, number)) {
+    } else if (command == "process" && a == "--buffer" && hasValue &&
+               ParseInt(value, 1, 1 << 22, number)) {
       process.buffer = static_cast<std::int32_t>(number);
-    } else if (command == "process" && a == "--set" && hasValue && value.find('=') != std::string::npos) {
+    } else if (command == "process" && a == "--set" && hasValue &&
+               value.find('=') != std::string::npos) {
       const std::size_t eq = value.find('=');
       char* end = nullptr;
       const float v = std::strtof(value.c_str() + eq + 1, &end);
-      if (!ParseInt(value.substr(0, eq), 0, 31, number) || *end != '\0') return Usage("bad --set " + value);
+      if (!ParseInt(value.substr(0, eq), 0, 31, number) || *end != '\0')
+        return Usage("bad --set " + value);
       process.settings.emplace_back(static_cast<std::int32_t>(number), v);
     } else if (command == "editor" && a == "--screenshot" && hasValue) {
       editor.screenshot = value;
@@ -108,7 +115,8 @@ int Run(int argc, char** argv) {
     }
     ++i;
   }
-  CreateThread(nullptr, 0, &Watchdog, reinterpret_cast<void*>(static_cast<std::uintptr_t>(timeout)), 0, nullptr);
+  CreateThread(nullptr, 0, &Watchdog, reinterpret_cast<void*>(static_cast<std::uintptr_t>(timeout)),
+               0, nullptr);
 
   if (command == "editor") {
     if (!files.empty()) return Usage("editor takes no files");

@@ -43,7 +43,8 @@ int CheckIdentity(const ExportTable& x) {
   }
   unsigned char effect[16] = {};
   unsigned char page[16] = {};
-  if (x.EffectCLSID(effect) != 0 || x.PropertiesCLSID(page) != 0 || std::memcmp(effect, page, 16) == 0) {
+  if (x.EffectCLSID(effect) != 0 || x.PropertiesCLSID(page) != 0 ||
+      std::memcmp(effect, page, 16) == 0) {
     return Fail("the class identifiers are missing or equal");
   }
   return 0;
@@ -61,7 +62,8 @@ int RunProcess(const ExportTable& x, const ProcessRequest& r) {
   if (ec || !in) return Fail("cannot read " + r.input);
   const std::size_t frameBytes = r.pcm16 ? 4 : 8;
   if (size % frameBytes != 0) return Fail(r.input + " does not hold whole stereo frames");
-  if (size / frameBytes > 0x7FFFFFFFu) return Fail(r.input + " holds more frames than a 32-bit count can number");
+  if (size / frameBytes > 0x7FFFFFFFu)
+    return Fail(r.input + " holds more frames than a 32-bit count can number");
   if (r.buffer <= 0) return Fail("the buffer must hold at least one frame");
   // Written under a temporary name and renamed when complete.
   const std::string temporary = r.output + ".part";
@@ -114,8 +116,9 @@ int RunProcess(const ExportTable& x, const ProcessRequest& r) {
     std::filesystem::remove(temporary, ec);
     return result;
   }
-  std::printf("corvane-host process: %d frames through the effect in buffers of %d, written to %s\n",
-              static_cast<int>(frames), static_cast<int>(r.buffer), r.output.c_str());
+  std::printf(
+      "corvane-host process: %d frames through the effect in buffers of %d, written to %s\n",
+      static_cast<int>(frames), static_cast<int>(r.buffer), r.output.c_str());
   return result;
 }
 

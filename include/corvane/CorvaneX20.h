@@ -99,14 +99,18 @@ CORVANE_EXPORT int32_t CORVANE_CALL DelphiEffectHelpFile(char* buffer, int32_t m
 CORVANE_EXPORT int32_t CORVANE_CALL DelphiPropertiesName(char* buffer, int32_t maxLength);
 CORVANE_EXPORT CorvaneEffect CORVANE_CALL DelphiCreateEffect(void);
 CORVANE_EXPORT int32_t CORVANE_CALL DelphiFreeEffect(CorvaneEffect effect);
-CORVANE_EXPORT int32_t CORVANE_CALL DelphiCheckInputFormat(CorvaneEffect effect, const void* waveFormat);
-CORVANE_EXPORT int32_t CORVANE_CALL DelphiSetInputFormat(CorvaneEffect effect, const void* waveFormat);
-CORVANE_EXPORT int32_t CORVANE_CALL DelphiSetParameter(CorvaneEffect effect, int32_t index, float value);
+CORVANE_EXPORT int32_t CORVANE_CALL DelphiCheckInputFormat(CorvaneEffect effect,
+                                                           const void* waveFormat);
+CORVANE_EXPORT int32_t CORVANE_CALL DelphiSetInputFormat(CorvaneEffect effect,
+                                                         const void* waveFormat);
+CORVANE_EXPORT int32_t CORVANE_CALL DelphiSetParameter(CorvaneEffect effect, int32_t index,
+                                                       float value);
 CORVANE_EXPORT float CORVANE_CALL DelphiGetParameter(CorvaneEffect effect, int32_t index);
 CORVANE_EXPORT int32_t CORVANE_CALL DelphiGetParamsDirty(CorvaneEffect effect);
 CORVANE_EXPORT int32_t CORVANE_CALL DelphiSetParamsDirty(CorvaneEffect effect, int32_t dirty);
 CORVANE_EXPORT int32_t CORVANE_CALL DelphiStartTransform(CorvaneEffect effect);
-CORVANE_EXPORT int32_t CORVANE_CALL DelphiTransformInPlace(CorvaneEffect effect, void* buffer, int32_t frames);
+CORVANE_EXPORT int32_t CORVANE_CALL DelphiTransformInPlace(CorvaneEffect effect, void* buffer,
+                                                           int32_t frames);
 CORVANE_EXPORT int32_t CORVANE_CALL DelphiStopTransform(CorvaneEffect effect);
 /* A headless editor. DelphiCreateEditor with parentWindow 0 makes an editor
  * that draws into memory only, and writes as its window handle the address
@@ -119,23 +123,23 @@ CORVANE_EXPORT int32_t CORVANE_CALL DelphiStopTransform(CorvaneEffect effect);
  * written). */
 typedef struct CorvaneHeadlessEditor CorvaneHeadlessEditor;
 struct CorvaneHeadlessEditor {
-  int32_t size;   /* sizeof(CorvaneHeadlessEditor) */
-  int32_t width;  /* client width and height in pixels */
+  int32_t size;  /* sizeof(CorvaneHeadlessEditor) */
+  int32_t width; /* client width and height in pixels */
   int32_t height;
   /* Repaints what changed and returns width * height pixels, row by row from
    * the top, each 0x00BBGGRR (red in the low byte). The pointer stays valid
    * until the next call on this editor. */
-  const uint32_t* (CORVANE_CALL* Pixels)(CorvaneHeadlessEditor* self);
+  const uint32_t*(CORVANE_CALL* Pixels)(CorvaneHeadlessEditor* self);
   /* Pointer input at client coordinates: kind 0 press, 1 move, 2 release;
    * button 0 left, 1 right, 2 middle. A hidden or disabled editor ignores
    * it. Returns 0, or non-zero for an unknown kind or button. */
-  int32_t (CORVANE_CALL* Mouse)(CorvaneHeadlessEditor* self, int32_t kind, int32_t button, int32_t x,
-                                int32_t y);
+  int32_t(CORVANE_CALL* Mouse)(CorvaneHeadlessEditor* self, int32_t kind, int32_t button, int32_t x,
+                               int32_t y);
   /* Copies a JSON text of what the editor shows (parameter values, raw and
    * in their units, knob values and states, lamps, legends, read-out) by the string copy rule of
    * DelphiEffectName (at most maxLength bytes and a zero byte) and returns
    * the text's whole length, so a call with maxLength 0 measures it. */
-  int32_t (CORVANE_CALL* Describe)(CorvaneHeadlessEditor* self, char* buffer, int32_t maxLength);
+  int32_t(CORVANE_CALL* Describe)(CorvaneHeadlessEditor* self, char* buffer, int32_t maxLength);
 };
 
 CORVANE_EXPORT int32_t CORVANE_CALL DelphiGetEditorSize(int32_t* width, int32_t* height);

@@ -20,16 +20,16 @@
 
 #ifndef _WIN32
 
-#ifdef __cplusplus
+#  ifdef __cplusplus
 extern "C" {
-#endif
+#  endif
 
 typedef void (*CorvaneDiagnosticSink)(const char* message, void* context);
 CORVANE_EXPORT int32_t CorvaneDrainDiagnostics(CorvaneDiagnosticSink sink, void* context);
 
-#ifdef __cplusplus
+#  ifdef __cplusplus
 }
-#endif
+#  endif
 
 #endif /* _WIN32 */
 

@@ -16,7 +16,9 @@ using platform::TColor;
 
 namespace {
 
-std::uint8_t Clamp8(double v) { return static_cast<std::uint8_t>(std::clamp(RoundToInt(v), 0, 255)); }
+std::uint8_t Clamp8(double v) {
+  return static_cast<std::uint8_t>(std::clamp(RoundToInt(v), 0, 255));
+}
 
 TColor Shade(TColor c, double factor) {
   return MakeColour(Clamp8(platform::RedOf(c) * factor), Clamp8(platform::GreenOf(c) * factor),
@@ -24,12 +26,15 @@ TColor Shade(TColor c, double factor) {
 }
 
 TColor Grey(TColor c) {
-  const double y = 0.3 * platform::RedOf(c) + 0.59 * platform::GreenOf(c) + 0.11 * platform::BlueOf(c);
+  const double y =
+      0.3 * platform::RedOf(c) + 0.59 * platform::GreenOf(c) + 0.11 * platform::BlueOf(c);
   return MakeColour(Clamp8(y), Clamp8(y), Clamp8(y));
 }
 
 // Light from the top left: 1.25 at the top-left edge, 0.75 at the far side.
-double Lighting(double dx, double dy, double radius) { return 1.0 - 0.25 * (dx + dy) / (radius * std::sqrt(2.0)); }
+double Lighting(double dx, double dy, double radius) {
+  return 1.0 - 0.25 * (dx + dy) / (radius * std::sqrt(2.0));
+}
 
 // The shadow under the logo and the pi sign, as under the knob legends.
 constexpr TColor kLegendShadow = MakeColour(80, 80, 80);
@@ -302,14 +307,8 @@ void DrawPiSign(TBitmap& bitmap) {
   // stems, the left one stepping out at its foot, the right one turning
   // right.
   static constexpr const char* kGlyph[8] = {
-      "########",
-      "..#..#..",
-      "..#..#..",
-      "..#..#..",
-      "..#..#..",
-      "..#..#..",
-      ".#...#..",
-      ".#....##",
+      "########", "..#..#..", "..#..#..", "..#..#..",
+      "..#..#..", "..#..#..", ".#...#..", ".#....##",
   };
   auto pi = [&](auto&& plot) {
     for (int y = 0; y < 8; ++y) {

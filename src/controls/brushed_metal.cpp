@@ -56,7 +56,9 @@ void TBrushedMetal::SetGenerator(platform::TRandomGenerator* generator) {
 }
 
 void TBrushedMetal::GenerateTexture() {
-  auto draw = [this](std::uint32_t n) { return generator_ ? generator_->Random(n) : platform::Random(n); };
+  auto draw = [this](std::uint32_t n) {
+    return generator_ ? generator_->Random(n) : platform::Random(n);
+  };
   const int t0 = 1;
   const int t1 = t0 + kShadeWeights[0];
   const int t2 = t1 + kShadeWeights[1];
@@ -83,16 +85,17 @@ void TBrushedMetal::GenerateTexture() {
           current = light_;
         }
       }
-      const std::int64_t band =
-          platform::RoundToInt((static_cast<double>(x) / w + static_cast<double>(y) / h) * quantise_);
+      const std::int64_t band = platform::RoundToInt(
+          (static_cast<double>(x) / w + static_cast<double>(y) / h) * quantise_);
       const std::int64_t s = band * shading_;
       // Darken by s, never below 0; a negative s lightens, never above 255.
       auto shade = [s](std::uint8_t byte) {
         return static_cast<std::uint8_t>(std::clamp<std::int64_t>(byte - s, 0, 255));
       };
-      canvas.SetPixel(x, y,
-                      platform::MakeColour(shade(platform::RedOf(current)), shade(platform::GreenOf(current)),
-                                           shade(platform::BlueOf(current))));
+      canvas.SetPixel(
+          x, y,
+          platform::MakeColour(shade(platform::RedOf(current)), shade(platform::GreenOf(current)),
+                               shade(platform::BlueOf(current))));
     }
   }
 }

@@ -67,7 +67,8 @@ void TRubberKnob::BuildPicture() {
       const std::string& text = labels_->Strings(i);
       int nudge = 0;
       if ((i == 0 || i == n - 1) && !IsDecimalNumber(text)) {
-        const int m = std::max(canvas.TextWidth(labels_->Strings(0)), canvas.TextWidth(labels_->Strings(n - 1)));
+        const int m = std::max(canvas.TextWidth(labels_->Strings(0)),
+                               canvas.TextWidth(labels_->Strings(n - 1)));
         nudge = RoundToInt(m * static_cast<double>(botLabNudge_));
         if (i != 0) nudge = -nudge;
       }
@@ -83,7 +84,8 @@ void TRubberKnob::BuildPicture() {
   for (int i = 0; i < ticks_; ++i) {
     TArcPoint p = PointOnArc(static_cast<float>(i), ticks_, tickRadius_, false);
     if (p.degrees < 0) p.degrees += 360;
-    const bool small = showTicks_.size() >= static_cast<std::size_t>(i) + 1 && showTicks_[static_cast<std::size_t>(i)] == ' ';
+    const bool small = showTicks_.size() >= static_cast<std::size_t>(i) + 1 &&
+                       showTicks_[static_cast<std::size_t>(i)] == ' ';
     if (small) {
       canvas.SetPixel(p.x, p.y, colour_);
     } else {
@@ -95,7 +97,8 @@ void TRubberKnob::BuildPicture() {
   SetValue(value_);
 }
 
-void TRubberKnob::DrawLabel(TPoint anchor, const std::string& text, int nudge, float dirX, float dirY) {
+void TRubberKnob::DrawLabel(TPoint anchor, const std::string& text, int nudge, float dirX,
+                            float dirY) {
   if (text.empty()) return;
   TCanvas& canvas = picture_.Canvas();
   const platform::TTextExtent extent = canvas.TextExtent(text);
@@ -144,10 +147,12 @@ void TRubberKnob::CompositeBody() {
       const int ax = std::abs(x - half);
       const int ay = std::abs(y - half);
       if (ax > limit && ay > limit) {
-        const float d = static_cast<float>(std::sqrt(static_cast<double>(ax) * ax + static_cast<double>(ay) * ay));
+        const float d = static_cast<float>(
+            std::sqrt(static_cast<double>(ax) * ax + static_cast<double>(ay) * ay));
         if (tickRadius_ - 2 < d && d < tickRadius_ + 2) {
           const TColor current = canvas.Pixel(tx, ty);
-          if (current == colour_ || (doHilight_ && current == hilight_) || (doShadow_ && current == shadow_)) {
+          if (current == colour_ || (doHilight_ && current == hilight_) ||
+              (doShadow_ && current == shadow_)) {
             continue;  // keep text already drawn where a square body reaches the tick ring
           }
         }

@@ -39,14 +39,10 @@ void TRubberLEDButton::SetButtonState(TRubberLEDButtonState state) {
 
 TImage* TRubberLEDButton::CurrentImage() const {
   switch (state_) {
-    case S::rlbUpOff:
-      return !Enabled() && disabledOff_ ? disabledOff_ : upOff_;
-    case S::rlbDownOff:
-      return downOff_;
-    case S::rlbUpOn:
-      return !Enabled() && disabledOn_ ? disabledOn_ : upOn_;
-    case S::rlbDownOn:
-      return downOn_;
+    case S::rlbUpOff: return !Enabled() && disabledOff_ ? disabledOff_ : upOff_;
+    case S::rlbDownOff: return downOff_;
+    case S::rlbUpOn: return !Enabled() && disabledOn_ ? disabledOn_ : upOn_;
+    case S::rlbDownOn: return downOn_;
   }
   return nullptr;
 }

@@ -17,7 +17,9 @@ constexpr TColor kMaskInterior = 0x0000FF;  // pure red
 TColor AddTextureNoise(TColor c, int a) { return AddTextureNoise(c, a, nullptr); }
 
 TColor AddTextureNoise(TColor c, int a, platform::TRandomGenerator* generator) {
-  auto draw = [generator](std::uint32_t n) { return generator ? generator->Random(n) : platform::Random(n); };
+  auto draw = [generator](std::uint32_t n) {
+    return generator ? generator->Random(n) : platform::Random(n);
+  };
   auto noisy = [a, &draw](std::uint8_t byte) {
     if (a < 0) {
       draw(0);  // keeps the pattern of draws of a non-negative amplitude

@@ -179,7 +179,8 @@ TRubberKnob::TArcPoint TRubberKnob::PointOnArc(float index, int count, int radiu
   // The share of the scale still to go from this position to the maximum
   // end; a scale of one position has it at the middle.
   const double remaining = count == 1 ? 0.5 : ((count - 1.0) - index) / (count - 1.0);
-  const float f = static_cast<float>(wedge_ / 2.0 - 0.25 + angleOffset_ + (1.0 - wedge_) * remaining);
+  const float f =
+      static_cast<float>(wedge_ / 2.0 - 0.25 + angleOffset_ + (1.0 - wedge_) * remaining);
   TArcPoint p;
   p.degrees = RoundToInt(360.0 * f);
   const float theta = static_cast<float>(kTwoPi * f);
@@ -228,7 +229,8 @@ void TRubberKnob::PlaceDot(float index, int count, int radius) {
   const TArcPoint p = PointOnArc(index, count, radius, false);
   if (Enabled() && shimmerCount_ > 0 && p.x != lastDotX_ && p.y != lastDotY_) {
     shimmerIndex_ = (shimmerIndex_ + 1) % shimmerCount_;
-    Canvas().Draw(shimmerX_, shimmerY_, shimmerList_[static_cast<std::size_t>(shimmerIndex_)]->Picture());
+    Canvas().Draw(shimmerX_, shimmerY_,
+                  shimmerList_[static_cast<std::size_t>(shimmerIndex_)]->Picture());
     lastDotX_ = p.x;
     lastDotY_ = p.y;
   }
@@ -268,7 +270,8 @@ void TRubberKnob::Paint() {
   }
   Canvas().Draw(0, 0, picture_);
   if (Enabled() && shimmerCount_ > 0) {
-    Canvas().Draw(shimmerX_, shimmerY_, shimmerList_[static_cast<std::size_t>(shimmerIndex_)]->Picture());
+    Canvas().Draw(shimmerX_, shimmerY_,
+                  shimmerList_[static_cast<std::size_t>(shimmerIndex_)]->Picture());
   }
   if (Designing()) DrawDesignFrame(Canvas(), Width(), Height());
 }

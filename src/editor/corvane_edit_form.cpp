@@ -60,8 +60,8 @@ nlohmann::ordered_json JsonNumber(float v) {
 std::string RangeReadoutText(float trackLow, float trackRange) {
   const float low = TrackLowFrequency(trackLow);
   const float high = TrackHighFrequency(low, trackRange);
-  return NoteName(low) + " to " + NoteName(high) + " (" + HertzText(low) + " to " + HertzText(high) +
-         " Hz)";
+  return NoteName(low) + " to " + NoteName(high) + " (" + HertzText(low) + " to " +
+         HertzText(high) + " Hz)";
 }
 
 platform::TEditorWindow* TCorvaneEditForm::Create() { return new TCorvaneEditForm(); }
@@ -88,14 +88,16 @@ TCorvaneEditForm::TCorvaneEditForm() : TForm(kEditorWidth, kEditorHeight) {
   rbModeIsolate_ = layout_.Get<TRubberLEDButton>("rbModeIsolate");
   rbEnableCentre_ = layout_.Get<TRubberLEDButton>("rbEnableCentre");
   rbEnableLifter_ = layout_.Get<TRubberLEDButton>("rbEnableLifter");
-  for (TRubberLEDButton* button : {rbModeRemove_, rbModeIsolate_, rbEnableCentre_, rbEnableLifter_}) {
+  for (TRubberLEDButton* button :
+       {rbModeRemove_, rbModeIsolate_, rbEnableCentre_, rbEnableLifter_}) {
     button->OnChange = [this](TObject* sender) { ControlChange(sender); };
   }
   for (TRubberLEDButton* button : {rbModeRemove_, rbModeIsolate_}) {
     button->OnLEDChange = [this](TObject* sender) { rbModeLEDChange(sender); };
   }
   labLCDRange_ = layout_.Get<TLabel>("labLCDRange");
-  for (std::size_t i = 0; i < nodeLegends_.size(); ++i) nodeLegends_[i] = layout_.Get<TLabel>(kNodeLegendNames[i]);
+  for (std::size_t i = 0; i < nodeLegends_.size(); ++i)
+    nodeLegends_[i] = layout_.Get<TLabel>(kNodeLegendNames[i]);
 
   FormCreate(this);
 }
@@ -110,7 +112,8 @@ TCorvaneEditForm::~TCorvaneEditForm() {
   for (TRubberKnob* knob : knobs_) {
     if (knob != nullptr) knob->OnChange = nullptr;
   }
-  for (TRubberLEDButton* button : {rbModeRemove_, rbModeIsolate_, rbEnableCentre_, rbEnableLifter_}) {
+  for (TRubberLEDButton* button :
+       {rbModeRemove_, rbModeIsolate_, rbEnableCentre_, rbEnableLifter_}) {
     button->OnChange = nullptr;
     button->OnLEDChange = nullptr;
   }
@@ -132,8 +135,9 @@ void TCorvaneEditForm::FormCreate(TObject*) {
       if (knob->Labels() != nullptr) knob->Labels()->Clear();
     }
   }
-  for (const char* name : {"LogoImage", "Bevel1", "Bevel2", "ImageScrew1", "ImageScrew2", "ImageScrew3",
-                           "ImageScrew4", "pi", "pi_4", "pi_16", "pi_64", "Pi_256"}) {
+  for (const char* name :
+       {"LogoImage", "Bevel1", "Bevel2", "ImageScrew1", "ImageScrew2", "ImageScrew3", "ImageScrew4",
+        "pi", "pi_4", "pi_16", "pi_64", "Pi_256"}) {
     layout_.Find(name)->SetVisible(false);
   }
   layout_.Get<TLabel>("labVersion")->SetCaption("V2.0");
@@ -162,7 +166,8 @@ void TCorvaneEditForm::CopyToSink() {
 void TCorvaneEditForm::SetNodeLegends(bool isolate) {
   for (std::size_t i = 0; i < nodeLegends_.size(); ++i) {
     const bool top = (i / 2) % 2 == 0;
-    nodeLegends_[i]->SetCaption(isolate ? (top ? "+10db" : "+20db") : (top ? "Suppress" : "Invert"));
+    nodeLegends_[i]->SetCaption(isolate ? (top ? "+10db" : "+20db")
+                                        : (top ? "Suppress" : "Invert"));
   }
 }
 
@@ -175,8 +180,8 @@ void TCorvaneEditForm::UpdateMode(bool isolate) {
   CopyToSink();
 }
 
-void TCorvaneEditForm::UpdateEngage(std::int32_t index, TRubberLEDButton* button, std::int32_t first,
-                                    std::int32_t last, bool on) {
+void TCorvaneEditForm::UpdateEngage(std::int32_t index, TRubberLEDButton* button,
+                                    std::int32_t first, std::int32_t last, bool on) {
   platform::ApplyFloatingPointMask();
   mirror_.values[static_cast<std::size_t>(index)] = on ? 1.0f : 0.0f;
   button->SetButtonState(Lamp(on));
@@ -204,14 +209,16 @@ void TCorvaneEditForm::UpdateKnobParameter(std::int32_t index, float value) {
 
 void TCorvaneEditForm::UpdateRangeReadout() {
   platform::ApplyFloatingPointMask();
-  labLCDRange_->SetCaption(RangeReadoutText(mirror_.values[kParamTrackLow], mirror_.values[kParamTrackRange]));
+  labLCDRange_->SetCaption(
+      RangeReadoutText(mirror_.values[kParamTrackLow], mirror_.values[kParamTrackRange]));
 }
 
 void TCorvaneEditForm::AdjustFonts() {
   platform::ApplyFloatingPointMask();
   const char* face = platform::ScreenPixelsPerInch() > 100 ? "Arial" : "MS Sans Serif";
   for (const auto& [name, control] : layout_.components) {
-    if (dynamic_cast<TLabel*>(control) == nullptr && dynamic_cast<TRubberKnob*>(control) == nullptr) continue;
+    if (dynamic_cast<TLabel*>(control) == nullptr && dynamic_cast<TRubberKnob*>(control) == nullptr)
+      continue;
     platform::TFont font = control->Font();
     font.name = face;
     font.height = kFontHeight;
@@ -278,7 +285,8 @@ std::string TCorvaneEditForm::DescribeState() const {
       values[p.name] = SwitchWord(p, v);
     } else {
       const double shown = DisplayValue(p, v);
-      values[p.name] = std::isfinite(shown) ? nlohmann::ordered_json(shown) : nlohmann::ordered_json(nullptr);
+      values[p.name] =
+          std::isfinite(shown) ? nlohmann::ordered_json(shown) : nlohmann::ordered_json(nullptr);
     }
   }
   json["values"] = values;
@@ -290,14 +298,16 @@ std::string TCorvaneEditForm::DescribeState() const {
   }
   json["knobs"] = knobs;
   nlohmann::ordered_json lamps = nlohmann::ordered_json::object();
-  for (const TRubberLEDButton* button : {rbModeRemove_, rbModeIsolate_, rbEnableCentre_, rbEnableLifter_}) {
+  for (const TRubberLEDButton* button :
+       {rbModeRemove_, rbModeIsolate_, rbEnableCentre_, rbEnableLifter_}) {
     for (const auto& [name, control] : layout_.components) {
       if (control == button) lamps[name] = StateName(button->ButtonState());
     }
   }
   json["lamps"] = lamps;
   nlohmann::ordered_json legends = nlohmann::ordered_json::object();
-  for (std::size_t i = 0; i < nodeLegends_.size(); ++i) legends[kNodeLegendNames[i]] = nodeLegends_[i]->Caption();
+  for (std::size_t i = 0; i < nodeLegends_.size(); ++i)
+    legends[kNodeLegendNames[i]] = nodeLegends_[i]->Caption();
   json["legends"] = legends;
   json["readout"] = labLCDRange_->Caption();
   return json.dump();

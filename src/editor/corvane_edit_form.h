@@ -64,7 +64,9 @@ class TCorvaneEditForm : public platform::TForm, public TParameterView {
 
   const TParameterMirror& Mirror() const { return mirror_; }
   // A component by its layout name, or null.
-  platform::TGraphicControl* FindComponent(std::string_view name) const { return layout_.Find(name); }
+  platform::TGraphicControl* FindComponent(std::string_view name) const {
+    return layout_.Find(name);
+  }
   const TBuiltLayout& Components() const { return layout_; }
   // The knob of a parameter, or null for the switches.
   TRubberKnob* KnobFor(std::int32_t index) const;
@@ -83,7 +85,8 @@ class TCorvaneEditForm : public platform::TForm, public TParameterView {
   void CopyToSink();
   // An Engage switch: its mirror entry, its lamp, and its group of knobs
   // (parameters first to last) enabled or disabled.
-  void UpdateEngage(std::int32_t index, TRubberLEDButton* button, std::int32_t first, std::int32_t last, bool on);
+  void UpdateEngage(std::int32_t index, TRubberLEDButton* button, std::int32_t first,
+                    std::int32_t last, bool on);
   void SetNodeLegends(bool isolate);
 
   TBuiltLayout layout_;

@@ -29,9 +29,11 @@ enum class Picture : std::uint8_t {
   LcdStrip,        // 182 x 18, shown stretched to 145 x 17
   PiSign,          // 10 x 9
   InnerDot,        // 6 x 6
+  // clang-format off
   LedUpOff, LedUpOn, LedDownOff, LedDownOn, LedDisabledOff, LedDisabledOn,  // 24 x 34
   Shimmer1, Shimmer2, Shimmer3, Shimmer4,  // 28 x 28
   Knob, KnobDis, KnobLight, KnobLightDis, KnobDark, KnobDarkDis,  // 45 x 45
+  // clang-format on
 };
 
 enum class Kind : std::uint8_t {
@@ -96,7 +98,7 @@ struct TKnobStyle {
   int textRadius = 33;
   int tickRadius = 24;
   int dotRadius = 9;
-  float wedge = 1.0f / 7.0f;  // 0.142857149 as stored
+  float wedge = 1.0f / 7.0f;            // 0.142857149 as stored
   platform::TColor colour = 0xFBFBFB;   // RGB 251, 251, 251
   platform::TColor hilight = 0xF8F0F8;  // RGB 248, 240, 248
   platform::TColor shadow = kShadowGrey;
@@ -114,10 +116,10 @@ struct TSurfaceStyle {
   platform::TColor dark = 0xD2D2D2;      // RGB 210, 210, 210
   int shading = 4;
   int quantise = 10;
-  platform::TColor fill1 = 0x00B300;     // RGB 0, 179, 0
-  platform::TColor fill2 = 0x006C00;     // RGB 0, 108, 0
-  platform::TColor border1 = 0x808080;   // gray
-  platform::TColor border2 = 0xE0E0E0;   // RGB 224, 224, 224
+  platform::TColor fill1 = 0x00B300;    // RGB 0, 179, 0
+  platform::TColor fill2 = 0x006C00;    // RGB 0, 108, 0
+  platform::TColor border1 = 0x808080;  // gray
+  platform::TColor border2 = 0xE0E0E0;  // RGB 224, 224, 224
   int rounding = 10;
   int texture = 4;
 };

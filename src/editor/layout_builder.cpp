@@ -109,7 +109,9 @@ TBuiltLayout BuildLayout(TSurface& surface, BuildPurpose purpose,
                          platform::TRandomGenerator* generator) {
   const bool window = purpose == BuildPurpose::Window;
   TBuiltLayout built;
-  auto add = [&](const char* name, TGraphicControl* control) { built.components.emplace_back(name, control); };
+  auto add = [&](const char* name, TGraphicControl* control) {
+    built.components.emplace_back(name, control);
+  };
 
   for (const TLayoutRow& row : EditorLayout()) {
     switch (row.kind) {

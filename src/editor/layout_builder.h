@@ -37,6 +37,6 @@ struct TBuiltLayout {
 // Creates the components, owned by and placed on the surface. For the face
 // plate, `generator` feeds the brushed metal and the panels.
 TBuiltLayout BuildLayout(platform::TSurface& surface, BuildPurpose purpose,
-                        platform::TRandomGenerator* generator = nullptr);
+                         platform::TRandomGenerator* generator = nullptr);
 
 }  // namespace corvane::editor

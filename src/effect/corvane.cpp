@@ -15,10 +15,12 @@ namespace {
 
 // What the transform reports when it leaves a buffer alone.
 constexpr const char* kTransformOverlapped =
-    "a transform call arrived while another ran on the same effect; its buffer was left unprocessed";
+    "a transform call arrived while another ran on the same effect; "
+    "its buffer was left unprocessed";
 constexpr const char* kFormatNotConvertible =
     "the input format's samples cannot be converted safely; the buffer was left unprocessed";
-constexpr const char* kNoBuffer = "a transform call was handed no buffer for its frames; nothing was processed";
+constexpr const char* kNoBuffer =
+    "a transform call was handed no buffer for its frames; nothing was processed";
 
 }  // namespace
 
@@ -156,7 +158,8 @@ std::int32_t TCorvane::TransformInPlace(void* buffer, std::int32_t frames) {
   do {
     const std::int32_t n = std::min(frames - done, piece);
     void* at = buffer == nullptr ? nullptr
-                                 : static_cast<unsigned char*>(buffer) + static_cast<std::size_t>(done) * frameBytes;
+                                 : static_cast<unsigned char*>(buffer) +
+                                       static_cast<std::size_t>(done) * frameBytes;
     workBuffer_.LoadFromInterleaved(at, kind, channels, n, true);
     if (transformMode_ == kModeDirect) {
       processor_.ProcessBlock(workBuffer_, *this, FrameLength(), static_cast<float>(SampleRate()));
@@ -179,9 +182,8 @@ void TCorvane::SetLifterEnabled(bool on) { SetParamValue(kParamEnableLifter, on 
 void TCorvane::UpdateDerivedValues() {
   bassCutoffHz_.store(static_cast<float>(BassCutoffHzFromValue(ParamValue(kParamBassCutoff))),
                       std::memory_order_relaxed);
-  trebleCutoffHz_.store(
-      static_cast<float>(TrebleCutoffHzFromValue(ParamValue(kParamTrebleCutoff))),
-      std::memory_order_relaxed);
+  trebleCutoffHz_.store(static_cast<float>(TrebleCutoffHzFromValue(ParamValue(kParamTrebleCutoff))),
+                        std::memory_order_relaxed);
 }
 
 void TCorvane::ConfigureForRate() {
@@ -246,9 +248,12 @@ TSpectralSettings TCorvane::ReadSpectralSettings() const {
         std::min(s.lifter.trackHighHz, static_cast<float>(SampleRate()) / kShortestTrackedPeriod);
   }
   s.lifter.nodeWidth = value(kParamNodeWidth);
-  s.lifter.longNodes = static_cast<float>(NodeAmplitudeFromValue(value(kParamLongNodes), s.isolate));
-  s.lifter.trackNode = static_cast<float>(NodeAmplitudeFromValue(value(kParamTrackNode), s.isolate));
-  s.lifter.shortNode = static_cast<float>(NodeAmplitudeFromValue(value(kParamShortNode), s.isolate));
+  s.lifter.longNodes =
+      static_cast<float>(NodeAmplitudeFromValue(value(kParamLongNodes), s.isolate));
+  s.lifter.trackNode =
+      static_cast<float>(NodeAmplitudeFromValue(value(kParamTrackNode), s.isolate));
+  s.lifter.shortNode =
+      static_cast<float>(NodeAmplitudeFromValue(value(kParamShortNode), s.isolate));
   return s;
 }
 

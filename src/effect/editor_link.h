@@ -29,7 +29,8 @@ class TEditorLink final : public editor::TParameterSink {
  public:
   // `effect` holds the values and the editor reference; `editorLock` is its
   // editor lock. Both outlive the link (the effect owns it).
-  TEditorLink(TCorvane& effect, std::mutex& editorLock) : effect_(effect), editorLock_(editorLock) {}
+  TEditorLink(TCorvane& effect, std::mutex& editorLock)
+      : effect_(effect), editorLock_(editorLock) {}
   TEditorLink(const TEditorLink&) = delete;
   TEditorLink& operator=(const TEditorLink&) = delete;
 

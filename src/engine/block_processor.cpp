@@ -31,7 +31,8 @@ EngineStatus TBlockProcessor::ProcessBlock(tSmartBuffer& aBlock, const TSettings
   const std::int32_t length = std::min(aBlock.Length(), aBlock.Capacity());
   // The centre stage needs both channels: a mono block stays as it is.
   if (length <= 0 || !aBlock.Stereo()) return EngineStatus::kOk;
-  if (!SupportedFrameLength(aFrameLength)) return Refuse(EngineStatus::kBlockFrameLengthUnsupported);
+  if (!SupportedFrameLength(aFrameLength))
+    return Refuse(EngineStatus::kBlockFrameLengthUnsupported);
   const std::int32_t n = aFrameLength;
   // Sizing allocates only for a frame length or block beyond what Prepare
   // sized (never in the effect, which prepares at format time).

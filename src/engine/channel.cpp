@@ -13,11 +13,13 @@ constexpr std::int32_t kInitialCapacity = 8;
 
 // The consistency checks' messages, numbered as the checks are.
 constexpr const char* kCarriedPastWork =
-    "error 1: the samples carried into a frame do not fit in the frame buffer; the copy was cut short";
+    "error 1: the samples carried into a frame do not fit in the frame buffer; "
+    "the copy was cut short";
 constexpr const char* kFramePastWork =
     "error 2: a frame is longer than the frame buffer; the copy was cut short";
 constexpr const char* kKeptFramePastWork =
-    "error 3: the frame buffer is shorter than a frame; the frame kept for the cross-fade was cut short";
+    "error 3: the frame buffer is shorter than a frame; "
+    "the frame kept for the cross-fade was cut short";
 constexpr const char* kOutputSpanPastWork =
     "error 4: a frame's output span reaches past the frame buffer; the output was cut short";
 constexpr const char* kRampStartPastWork =

@@ -32,22 +32,25 @@ constexpr const char* EngineStatusText(EngineStatus status) {
     case EngineStatus::kCopyBeforeSourceStart:
       return "a sample copy was asked to read before the start of its source; nothing was copied";
     case EngineStatus::kCopyBeforeDestinationStart:
-      return "a sample copy was asked to write before the start of its destination; nothing was copied";
+      return "a sample copy was asked to write before the start of its destination; "
+             "nothing was copied";
     case EngineStatus::kCopyChannelUnknown:
-      return "a sample copy was asked for a channel other than left, right or both; nothing was copied";
+      return "a sample copy was asked for a channel other than left, right or both; "
+             "nothing was copied";
     case EngineStatus::kOverlapNotBelowFrame:
       return "the frame overlap is not between 0 and the frame length, so the frames would never "
              "advance; the previous frame layout was kept";
     case EngineStatus::kFrameRowOutOfRange:
       return "a frame number outside the frame layout was asked for; it reads as 0";
     case EngineStatus::kBlockFrameLengthUnsupported:
-      return "the frame length is not a power of two between 16 and 16384; the block was left as it is";
+      return "the frame length is not a power of two between 16 and 16384; "
+             "the block was left as it is";
     case EngineStatus::kSpectrumFrameLengthUnsupported:
       return "the frame length is not a power of two between 4 and 16384; the spectra were left as "
              "they are";
     case EngineStatus::kBuffersCouldNotGrow:
-      return "there was not enough memory for the frame buffers of a longer frame or block; the block "
-             "was left as it is";
+      return "there was not enough memory for the frame buffers of a longer frame or block; "
+             "the block was left as it is";
   }
   return "";
 }

@@ -5,7 +5,7 @@
 #include <utility>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#  include <emmintrin.h>
 #endif
 
 namespace corvane {
@@ -130,7 +130,8 @@ void BitReverse(float* z, std::int32_t n) {
   if (n <= kTableSize) {
     const TTables& t = TheTables();
     const int b = Log2(n);
-    for (std::int32_t p = t.swapStart[b]; p < t.swapStart[b + 1]; p += 2) SwapComplex(z, t.swaps[p], t.swaps[p + 1]);
+    for (std::int32_t p = t.swapStart[b]; p < t.swapStart[b + 1]; p += 2)
+      SwapComplex(z, t.swaps[p], t.swaps[p + 1]);
     return;
   }
   const std::int32_t floats = 2 * n;
@@ -273,7 +274,8 @@ void TablePassPair(float* z, std::int32_t n, std::int32_t h, const float* pre, c
 #endif
 
 // The split pass of the real transform for pair k: bin k against bin n - k.
-inline void SplitPair(float* d, std::int32_t n, std::int32_t k, float wr, float wi, float c1, float c2) {
+inline void SplitPair(float* d, std::int32_t n, std::int32_t k, float wr, float wi, float c1,
+                      float c2) {
   const std::int32_t i1 = 2 * k;
   const std::int32_t i2 = i1 + 1;
   const std::int32_t i3 = 2 * (n - k);
@@ -293,8 +295,8 @@ inline void SplitPair(float* d, std::int32_t n, std::int32_t k, float wr, float 
 // Four pairs at a time: bins k .. k + 3 against bins n - k .. n - k - 3,
 // each value computed by the same operations as SplitPair. Returns the
 // first pair left over.
-std::int32_t SplitQuads(float* d, std::int32_t n, std::int32_t first, std::int32_t last, const float* wre,
-                        const float* wim, float c1, float c2) {
+std::int32_t SplitQuads(float* d, std::int32_t n, std::int32_t first, std::int32_t last,
+                        const float* wre, const float* wim, float c1, float c2) {
   const __m128 vc1 = _mm_set1_ps(c1);
   const __m128 vc2 = _mm_set1_ps(c2);
   const __m128 vmc2 = _mm_set1_ps(-c2);
@@ -338,8 +340,8 @@ std::int32_t SplitQuads(float* d, std::int32_t n, std::int32_t first, std::int32
 
 #else
 
-std::int32_t SplitQuads(float*, std::int32_t, std::int32_t first, std::int32_t, const float*, const float*, float,
-                        float) {
+std::int32_t SplitQuads(float*, std::int32_t, std::int32_t first, std::int32_t, const float*,
+                        const float*, float, float) {
   return first;
 }
 

@@ -11,7 +11,7 @@
 #include "platform/random.h"
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#  include <emmintrin.h>
 #endif
 
 namespace corvane {
@@ -62,7 +62,8 @@ bool AddNode(float* aEnvelope, std::int32_t aN, std::int64_t aCentre, float aAmp
     double v = aAmplitude;
     if (half != 0) {
       v = aAmplitude *
-          (1.0 + std::cos(std::numbers::pi * static_cast<double>(i - aCentre) / static_cast<double>(half))) /
+          (1.0 + std::cos(std::numbers::pi * static_cast<double>(i - aCentre) /
+                          static_cast<double>(half))) /
           2.0;
     }
     aEnvelope[i] += static_cast<float>(v);
@@ -88,7 +89,8 @@ struct TEmphasisRamp {
   TEmphasisRamp(std::int32_t n, float fs, float low, float high) {
     const float spacing = fs / static_cast<float>(n);
     lowBin = platform::RoundToInt(static_cast<double>(low) / spacing);
-    highEnd = 4 * static_cast<std::int64_t>(platform::RoundToInt(static_cast<double>(high) / spacing));
+    highEnd =
+        4 * static_cast<std::int64_t>(platform::RoundToInt(static_cast<double>(high) / spacing));
   }
 
   bool Covers(std::int64_t i) const { return lowBin <= i && i <= highEnd; }
@@ -116,13 +118,16 @@ void ArcTan2Block(const float* y, const float* x, float* out, std::int32_t count
 #if defined(__SSE2__)
   // Without branches: the signs of the real parts follow no pattern.
   for (; b + 2 <= count; b += 2) {
-    const __m128d xd = _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(x + b))));
-    const __m128d yd = _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(y + b))));
+    const __m128d xd =
+        _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(x + b))));
+    const __m128d yd =
+        _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(y + b))));
     const __m128d zero = _mm_setzero_pd();
     const __m128d negative = _mm_cmplt_pd(xd, zero);
     const __m128d offAxis = _mm_or_pd(_mm_cmpgt_pd(xd, zero), negative);
     const __m128d upper = _mm_cmpge_pd(yd, zero);
-    const __m128d pi = _mm_or_pd(_mm_and_pd(upper, _mm_set1_pd(kPi)), _mm_andnot_pd(upper, _mm_set1_pd(-kPi)));
+    const __m128d pi =
+        _mm_or_pd(_mm_and_pd(upper, _mm_set1_pd(kPi)), _mm_andnot_pd(upper, _mm_set1_pd(-kPi)));
     _mm_storeu_pd(ratio + b, _mm_and_pd(offAxis, _mm_div_pd(yd, xd)));
     _mm_storeu_pd(shift + b, _mm_and_pd(negative, pi));
   }
@@ -138,7 +143,9 @@ void ArcTan2Block(const float* y, const float* x, float* out, std::int32_t count
   // this way the branch is almost never taken, whatever the signs.)
   for (b = 0; b < count; ++b) {
     if (x[b] == 0.0f || std::isnan(x[b])) {
-      out[b] = y[b] > 0.0f ? static_cast<float>(kPi / 2.0) : y[b] < 0.0f ? static_cast<float>(-kPi / 2.0) : 0.0f;
+      out[b] = y[b] > 0.0f   ? static_cast<float>(kPi / 2.0)
+               : y[b] < 0.0f ? static_cast<float>(-kPi / 2.0)
+                             : 0.0f;
     }
   }
 }
@@ -212,7 +219,8 @@ float LargestLogMagnitude(const float* c, std::int32_t n) {
 double LogEnergy(const float* c, std::int32_t n, const TEmphasisRamp& ramp) {
   const auto logPower = [&](std::int32_t i) {
     const double emphasis = ramp.Covers(i) ? static_cast<double>(ramp.Factor(i)) : 1.0;
-    return 2.0 * static_cast<double>(c[2 * i]) - 2.0 * std::log(emphasis) + std::log(BinWeight(i, n));
+    return 2.0 * static_cast<double>(c[2 * i]) - 2.0 * std::log(emphasis) +
+           std::log(BinWeight(i, n));
   };
   double largest = -HUGE_VAL;
   for (std::int32_t i = 0; i <= n / 2; ++i) largest = std::max(largest, logPower(i));
@@ -252,7 +260,8 @@ double FromLogPolar(float* c, std::int32_t n, const TEmphasisRamp& ramp, float s
       }
       c[2 * i] = re[b];
       c[2 * i + 1] = im[b];
-      energy += BinWeight(i, n) * (static_cast<double>(re[b]) * re[b] + static_cast<double>(im[b]) * im[b]);
+      energy += BinWeight(i, n) *
+                (static_cast<double>(re[b]) * re[b] + static_cast<double>(im[b]) * im[b]);
     }
   }
   return energy;
@@ -260,9 +269,12 @@ double FromLogPolar(float* c, std::int32_t n, const TEmphasisRamp& ramp, float s
 
 // The strongest period common to both cepstra between the periods of the
 // highest and the lowest tracked pitch. Position i pairs with n - 1 - i.
-std::int32_t FindPeak(const float* cl, const float* cr, std::int32_t n, float fs, float low, float high) {
-  const std::int64_t qLow = static_cast<std::int64_t>(platform::TruncToInt(static_cast<double>(fs) / high)) - 1;
-  const std::int64_t qHigh = static_cast<std::int64_t>(platform::TruncToInt(static_cast<double>(fs) / low)) - 1;
+std::int32_t FindPeak(const float* cl, const float* cr, std::int32_t n, float fs, float low,
+                      float high) {
+  const std::int64_t qLow =
+      static_cast<std::int64_t>(platform::TruncToInt(static_cast<double>(fs) / high)) - 1;
+  const std::int64_t qHigh =
+      static_cast<std::int64_t>(platform::TruncToInt(static_cast<double>(fs) / low)) - 1;
   const std::int64_t first = std::max<std::int64_t>(0, qLow);
   const std::int64_t last = std::min<std::int64_t>(n / 2, qHigh);
   float best = 0.0f;
@@ -298,7 +310,8 @@ std::int32_t ApplyLifter(float* left, float* right, std::int32_t n, float fs,
   if (p != kNoPitchPeriod && envelope != nullptr && envelopeLength >= n) {
     std::fill(envelope, envelope + n, 0.0f);
     const std::int64_t period = p;
-    const std::int64_t width = platform::RoundToInt64(static_cast<double>(settings.nodeWidth) * period * 1.5);
+    const std::int64_t width =
+        platform::RoundToInt64(static_cast<double>(settings.nodeWidth) * period * 1.5);
     AddNode(envelope, n, 2 * period, settings.longNodes, width);
     AddNode(envelope, n, 3 * period / 2, settings.longNodes, width);
     AddNode(envelope, n, period, settings.trackNode, width);
@@ -318,7 +331,8 @@ std::int32_t ApplyLifter(float* left, float* right, std::int32_t n, float fs,
   // the shift that gives exactly the bound.
   const double allowed = kLifterEnergyBound * before;
   float shift = 0.0f;
-  if (std::max(LargestLogMagnitude(left, n), LargestLogMagnitude(right, n)) > kLargestPlainLogMagnitude) {
+  if (std::max(LargestLogMagnitude(left, n), LargestLogMagnitude(right, n)) >
+      kLargestPlainLogMagnitude) {
     const double a = LogEnergy(left, n, ramp);
     const double b = LogEnergy(right, n, ramp);
     const double logAfter = std::max(a, b) + std::log1p(std::exp(-std::fabs(a - b)));

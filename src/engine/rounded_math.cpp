@@ -3,7 +3,7 @@
 #include <cmath>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#  include <emmintrin.h>
 #endif
 
 namespace corvane {
@@ -12,7 +12,9 @@ namespace {
 // A shift of 0 adds nothing (the sign of a zero stays).
 inline double Shifted(double v, double shift) { return shift == 0.0 ? v : v + shift; }
 
-float LibraryAtanPlus(double t, double shift) { return static_cast<float>(Shifted(std::atan(t), shift)); }
+float LibraryAtanPlus(double t, double shift) {
+  return static_cast<float>(Shifted(std::atan(t), shift));
+}
 
 void LibraryCosSin(float m, float phi, float& re, float& im) {
   const double md = m;
@@ -48,7 +50,8 @@ inline __m128d Select(__m128d mask, __m128d a, __m128d b) {
 inline __m128d Abs(__m128d x) { return _mm_andnot_pd(Set(-0.0), x); }
 
 // c0 + c1 z + ... + c6 z^6 in Estrin's order (short dependency chains).
-inline __m128d Poly6(__m128d z, double c0, double c1, double c2, double c3, double c4, double c5, double c6) {
+inline __m128d Poly6(__m128d z, double c0, double c1, double c2, double c3, double c4, double c5,
+                     double c6) {
   const __m128d z2 = _mm_mul_pd(z, z);
   const __m128d z4 = _mm_mul_pd(z2, z2);
   const __m128d p01 = _mm_add_pd(Set(c0), _mm_mul_pd(Set(c1), z));
@@ -66,10 +69,11 @@ inline __m128d AtanPair(__m128d t) {
   const __m128d a = Abs(t);
   __m128d c = _mm_setzero_pd();
   __m128d k = _mm_setzero_pd();
-  const double edges[5] = {0.13165249758739583, 0.41421356237309503, 0.7673269879789604, 1.3032253728412058,
+  const double edges[5] = {0.13165249758739583, 0.41421356237309503, 0.7673269879789604,
+                           1.3032253728412058,
                            2.414213562373095};  // tan((2k - 1) pi / 24), k = 1 .. 5
-  const double points[5] = {0.26794919243112270647, 0.57735026918962576451, 1.0, 1.73205080756887729353,
-                            3.73205080756887729353};  // tan(k pi / 12)
+  const double points[5] = {0.26794919243112270647, 0.57735026918962576451, 1.0,
+                            1.73205080756887729353, 3.73205080756887729353};  // tan(k pi / 12)
   for (int i = 0; i < 5; ++i) {
     const __m128d beyond = _mm_cmpgt_pd(a, Set(edges[i]));
     c = Select(beyond, Set(points[i]), c);
@@ -81,7 +85,8 @@ inline __m128d AtanPair(__m128d t) {
   const __m128d base = Select(inverted, Set(kHalfPi), _mm_mul_pd(k, Set(kPi12)));
   const __m128d u = _mm_div_pd(num, den);
   const __m128d z = _mm_mul_pd(u, u);
-  const __m128d p = Poly6(z, -1.0 / 3.0, 1.0 / 5.0, -1.0 / 7.0, 1.0 / 9.0, -1.0 / 11.0, 1.0 / 13.0, -1.0 / 15.0);
+  const __m128d p =
+      Poly6(z, -1.0 / 3.0, 1.0 / 5.0, -1.0 / 7.0, 1.0 / 9.0, -1.0 / 11.0, 1.0 / 13.0, -1.0 / 15.0);
   const __m128d r = _mm_add_pd(base, _mm_add_pd(u, _mm_mul_pd(_mm_mul_pd(u, z), p)));
   return _mm_or_pd(r, _mm_and_pd(t, Set(-0.0)));  // atan is odd; -0 stays -0
 }
@@ -94,22 +99,26 @@ inline void CosSinPair(__m128d phi, __m128d& c, __m128d& s) {
   const __m128d half = _mm_or_pd(Set(0.5), _mm_and_pd(scaled, Set(-0.0)));
   const __m128i q = _mm_cvttpd_epi32(_mm_add_pd(scaled, half));  // nearest, by truncation
   const __m128d qd = _mm_cvtepi32_pd(q);
-  const __m128d r = _mm_sub_pd(_mm_sub_pd(_mm_sub_pd(phi, _mm_mul_pd(qd, Set(kHalfPi1))), _mm_mul_pd(qd, Set(kHalfPi2))),
-                               _mm_mul_pd(qd, Set(kHalfPi3)));
+  const __m128d r = _mm_sub_pd(
+      _mm_sub_pd(_mm_sub_pd(phi, _mm_mul_pd(qd, Set(kHalfPi1))), _mm_mul_pd(qd, Set(kHalfPi2))),
+      _mm_mul_pd(qd, Set(kHalfPi3)));
   const __m128d z = _mm_mul_pd(r, r);
   // r (1 + z S(z)) keeps the sign of a zero r.
   const __m128d sr = _mm_mul_pd(
-      r, _mm_add_pd(Set(1.0), _mm_mul_pd(z, Poly6(z, -1.0 / 6.0, 1.0 / 120.0, -1.0 / 5040.0, 1.0 / 362880.0,
-                                                    -1.0 / 39916800.0, 1.0 / 6227020800.0, -1.0 / 1307674368000.0))));
+      r, _mm_add_pd(Set(1.0), _mm_mul_pd(z, Poly6(z, -1.0 / 6.0, 1.0 / 120.0, -1.0 / 5040.0,
+                                                  1.0 / 362880.0, -1.0 / 39916800.0,
+                                                  1.0 / 6227020800.0, -1.0 / 1307674368000.0))));
   const __m128d cr = _mm_add_pd(
-      Set(1.0), _mm_mul_pd(z, Poly6(z, -1.0 / 2.0, 1.0 / 24.0, -1.0 / 720.0, 1.0 / 40320.0, -1.0 / 3628800.0,
-                                    1.0 / 479001600.0, -1.0 / 87178291200.0)));
+      Set(1.0), _mm_mul_pd(z, Poly6(z, -1.0 / 2.0, 1.0 / 24.0, -1.0 / 720.0, 1.0 / 40320.0,
+                                    -1.0 / 3628800.0, 1.0 / 479001600.0, -1.0 / 87178291200.0)));
   // Quadrant q mod 4: 0 (cos r, sin r), 1 (-sin r, cos r), 2 (-cos r,
   // -sin r), 3 (sin r, -cos r). Each 64-bit lane takes its q twice.
   const __m128i qq = _mm_shuffle_epi32(q, _MM_SHUFFLE(1, 1, 0, 0));
-  const __m128d swap = _mm_castsi128_pd(_mm_cmpeq_epi32(_mm_and_si128(qq, _mm_set1_epi32(1)), _mm_set1_epi32(1)));
+  const __m128d swap =
+      _mm_castsi128_pd(_mm_cmpeq_epi32(_mm_and_si128(qq, _mm_set1_epi32(1)), _mm_set1_epi32(1)));
   const __m128d sinSign = _mm_castsi128_pd(_mm_slli_epi64(qq, 62));
-  const __m128d cosSign = _mm_castsi128_pd(_mm_slli_epi64(_mm_add_epi32(qq, _mm_set1_epi32(1)), 62));
+  const __m128d cosSign =
+      _mm_castsi128_pd(_mm_slli_epi64(_mm_add_epi32(qq, _mm_set1_epi32(1)), 62));
   const __m128d signBit = Set(-0.0);
   c = _mm_xor_pd(Select(swap, sr, cr), _mm_and_pd(cosSign, signBit));
   s = _mm_xor_pd(Select(swap, cr, sr), _mm_and_pd(sinSign, signBit));
@@ -186,7 +195,8 @@ void AtanPlus(const double* t, const double* shift, float* out, std::int32_t cou
     StoreTwo(out + i, lo);
     if (certain != 3) {
       for (int lane = 0; lane < 2; ++lane) {
-        if (((certain >> lane) & 1) == 0) out[i + lane] = LibraryAtanPlus(t[i + lane], shift[i + lane]);
+        if (((certain >> lane) & 1) == 0)
+          out[i + lane] = LibraryAtanPlus(t[i + lane], shift[i + lane]);
       }
     }
   }
@@ -198,12 +208,15 @@ void ScaledCosSin(const float* m, const float* phi, float* re, float* im, std::i
   std::int32_t i = 0;
 #if defined(__SSE2__)
   for (; i + 2 <= count; i += 2) {
-    const __m128d md = _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(m + i))));
-    const __m128d pd = _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(phi + i))));
+    const __m128d md =
+        _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(m + i))));
+    const __m128d pd =
+        _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(phi + i))));
     // Magnitudes finite and not negative (the products then rise with the
     // factor), phases within the reduction's range.
-    const __m128d usable = _mm_and_pd(_mm_and_pd(_mm_cmpge_pd(md, _mm_setzero_pd()), _mm_cmple_pd(md, Set(3.5e38))),
-                                      _mm_cmple_pd(Abs(pd), Set(kPhaseLimit)));
+    const __m128d usable =
+        _mm_and_pd(_mm_and_pd(_mm_cmpge_pd(md, _mm_setzero_pd()), _mm_cmple_pd(md, Set(3.5e38))),
+                   _mm_cmple_pd(Abs(pd), Set(kPhaseLimit)));
     const int inRange = _mm_movemask_pd(usable);
     __m128d c, s;
     CosSinPair(_mm_and_pd(pd, usable), c, s);
@@ -217,7 +230,8 @@ void ScaledCosSin(const float* m, const float* phi, float* re, float* im, std::i
     StoreTwo(im + i, imLo);
     if ((certainRe & certainIm) != 3) {
       for (int lane = 0; lane < 2; ++lane) {
-        if ((((certainRe & certainIm) >> lane) & 1) == 0) LibraryCosSin(m[i + lane], phi[i + lane], re[i + lane], im[i + lane]);
+        if ((((certainRe & certainIm) >> lane) & 1) == 0)
+          LibraryCosSin(m[i + lane], phi[i + lane], re[i + lane], im[i + lane]);
       }
     }
   }

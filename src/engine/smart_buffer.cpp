@@ -8,7 +8,7 @@
 #include "platform/fp_mask.h"
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#  include <emmintrin.h>
 #endif
 
 namespace corvane {
@@ -31,13 +31,15 @@ inline __m128 FloatsFromPcm16(__m128i v) {
 inline __m128i Pcm16FromDoubles(__m128d x) {
   const __m128d scaled = _mm_mul_pd(x, _mm_set1_pd(32767.0));
   const __m128d ordered = _mm_and_pd(scaled, _mm_cmpord_pd(scaled, scaled));
-  const __m128d limited = _mm_max_pd(_mm_min_pd(ordered, _mm_set1_pd(32767.0)), _mm_set1_pd(-32768.0));
+  const __m128d limited =
+      _mm_max_pd(_mm_min_pd(ordered, _mm_set1_pd(32767.0)), _mm_set1_pd(-32768.0));
   return _mm_cvtpd_epi32(limited);
 }
 
 // Four samples to four 32-bit integers within the 16-bit range.
 inline __m128i Pcm16FromFloats(__m128 v) {
-  return _mm_unpacklo_epi64(Pcm16FromDoubles(_mm_cvtps_pd(v)), Pcm16FromDoubles(_mm_cvtps_pd(_mm_movehl_ps(v, v))));
+  return _mm_unpacklo_epi64(Pcm16FromDoubles(_mm_cvtps_pd(v)),
+                            Pcm16FromDoubles(_mm_cvtps_pd(_mm_movehl_ps(v, v))));
 }
 
 // Rounding to nearest is the unit's default; a shell that changed it gets
@@ -147,7 +149,7 @@ void tSmartBuffer::LoadFromInterleaved(const void* data, int kind, std::int32_t 
 #if defined(__SSE2__)
       for (; i + 4 <= n; i += 4) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 2 * i));
-        const __m128 a = FloatsFromPcm16(v);                        // l0 r0 l1 r1
+        const __m128 a = FloatsFromPcm16(v);                         // l0 r0 l1 r1
         const __m128 b = FloatsFromPcm16(_mm_unpackhi_epi64(v, v));  // l2 r2 l3 r3
         _mm_storeu_ps(left + i, _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
         _mm_storeu_ps(right + i, _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));

@@ -58,8 +58,8 @@ class tSmartBuffer {
   // 2 channel for channel. A negative position or a channel outside 0..2
   // copies nothing and returns its status (reported to the diagnostic
   // ring). Source and destination may be the same buffer.
-  EngineStatus LoadFrom(const tSmartBuffer& source, int aChannel, std::int32_t aFromPos, std::int32_t aCount,
-                std::int32_t aToPos, bool aGrow);
+  EngineStatus LoadFrom(const tSmartBuffer& source, int aChannel, std::int32_t aFromPos,
+                        std::int32_t aCount, std::int32_t aToPos, bool aGrow);
   EngineStatus LoadFrom(const tSmartBuffer& source, std::int32_t aFromPos, std::int32_t aCount,
                         std::int32_t aToPos, bool aGrow) {
     return LoadFrom(source, 2, aFromPos, aCount, aToPos, aGrow);

@@ -6,7 +6,7 @@
 #include <numbers>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#  include <emmintrin.h>
 #endif
 
 #include "engine/fft.h"
@@ -68,8 +68,12 @@ TSpectralCore::TSpectralCore()
 void TSpectralCore::UpdateProfileCurves(std::int32_t aN, const TSpectralSettings& aSettings,
                                         float aSampleRate) {
   if (!ValidFrameLength(aN)) return;
-  const TCurveKey key{aN, aSettings.centreProfile, aSettings.phaseProfile, aSettings.bassHz,
-                     aSettings.trebleHz, aSampleRate};
+  const TCurveKey key{aN,
+                      aSettings.centreProfile,
+                      aSettings.phaseProfile,
+                      aSettings.bassHz,
+                      aSettings.trebleHz,
+                      aSampleRate};
   if (key.frameLength == key_.frameLength && key.centreProfile == key_.centreProfile &&
       key.phaseProfile == key_.phaseProfile && key.bassHz == key_.bassHz &&
       key.trebleHz == key_.trebleHz && key.sampleRate == key_.sampleRate) {
@@ -196,8 +200,8 @@ bool TSpectralCore::LevelTest(std::int32_t j, const float* left, const float* ri
 
   const __m128d magnitude = _mm_andnot_pd(_mm_set1_pd(-0.0), _mm_sub_pd(aL, aR));
   const __m128d difference = _mm_div_pd(magnitude, _mm_min_pd(aL, aR));
-  const __m128d curve =
-      _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&widthCurve_[u]))));
+  const __m128d curve = _mm_cvtps_pd(
+      _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&widthCurve_[u]))));
   const __m128d threshold = _mm_mul_pd(_mm_set1_pd(static_cast<double>(s.width)), curve);
   return audible & _mm_movemask_pd(_mm_cmpgt_pd(threshold, difference));
 }
@@ -241,8 +245,8 @@ void TSpectralCore::PhaseTests(std::int32_t count, const float* left, const floa
   }
 }
 
-void TSpectralCore::DetectBins(std::int32_t lastBin, float binHz, const float* left, const float* right,
-                               const TSpectralSettings& s) {
+void TSpectralCore::DetectBins(std::int32_t lastBin, float binHz, const float* left,
+                               const float* right, const TSpectralSettings& s) {
   std::fill(centreFlag_.begin() + 1, centreFlag_.begin() + lastBin + 1, std::uint8_t{0});
   // The band: f(j) = j * binHz rises with j, so the bins strictly between
   // the cut-offs are one run.
@@ -258,7 +262,7 @@ void TSpectralCore::DetectBins(std::int32_t lastBin, float binHz, const float* l
   std::int32_t count = 0;
   std::int32_t j = first;
 #if defined(__SSE2__)
-#pragma GCC unroll 2
+#  pragma GCC unroll 2
   for (; j + 1 <= last; j += 2) {
     const int passed = LevelTestPair(j, left, right, s);
     if (passed & 1) candidates_[static_cast<std::size_t>(count++)] = j;
@@ -289,7 +293,8 @@ void TSpectralCore::RestoreBin(std::int32_t j, float* left, float* right) const 
 
 // Application: a centre bin is scaled by its gains in both channels; any
 // other bin is silenced in Isolate mode and left alone in Remove mode.
-void TSpectralCore::ApplyGains(std::int32_t lastBin, float* left, float* right, bool isolate) const {
+void TSpectralCore::ApplyGains(std::int32_t lastBin, float* left, float* right,
+                               bool isolate) const {
   std::int32_t j = 1;
 #if defined(__SSE2__)
   for (; j + 1 <= lastBin; j += 2) {
@@ -299,8 +304,10 @@ void TSpectralCore::ApplyGains(std::int32_t lastBin, float* left, float* right, 
     if ((f0 | f1) == 0 && !isolate) continue;
     const __m128 flagged = _mm_castsi128_ps(_mm_set_epi32(f1, f1, f0, f0));
     // (g[j], g[j], g[j + 1], g[j + 1]) for the re and im slots of two bins.
-    const __m128 gl = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&leftGain_[u])));
-    const __m128 gr = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&rightGain_[u])));
+    const __m128 gl =
+        _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&leftGain_[u])));
+    const __m128 gr =
+        _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&rightGain_[u])));
     float* l = left + 2 * j;
     float* r = right + 2 * j;
     const __m128 xl = _mm_loadu_ps(l);
@@ -354,7 +361,8 @@ void TSpectralCore::ProcessSpectrum(float* aLeft, float* aRight, std::int32_t aN
   const bool restoreLowBand = s.lifterOn && !s.isolate;
   std::int32_t restoreEnd = 1;
   if (restoreLowBand) {
-    while (restoreEnd <= lastBin && static_cast<float>(restoreEnd) * binHz < lowestPitch) ++restoreEnd;
+    while (restoreEnd <= lastBin && static_cast<float>(restoreEnd) * binHz < lowestPitch)
+      ++restoreEnd;
   }
   for (std::int32_t j = 1; j < restoreEnd; ++j) SaveBin(j, aLeft, aRight);
 

@@ -111,7 +111,7 @@ class TSpectralCore {
   std::vector<float> savedLeft_;
   std::vector<float> savedRight_;
   std::vector<std::int32_t> candidates_;  // bins that passed the level test
-  std::vector<float> envelope_;  // kMaxFrameLength + 4 values
+  std::vector<float> envelope_;           // kMaxFrameLength + 4 values
   platform::TRandomGenerator generator_{0};
 };
 

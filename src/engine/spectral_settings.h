@@ -16,10 +16,10 @@ struct TLifterSettings {
 };
 
 struct TSpectralSettings {
-  bool isolate = false;    // Isolate mode; Remove mode otherwise
-  bool centreOn = true;    // the centre stage runs
-  bool lifterOn = false;   // the lifter stage runs
-  float width = 0.2f;      // level-difference threshold, 0..1
+  bool isolate = false;   // Isolate mode; Remove mode otherwise
+  bool centreOn = true;   // the centre stage runs
+  bool lifterOn = false;  // the lifter stage runs
+  float width = 0.2f;     // level-difference threshold, 0..1
   float centreProfile = 0.6f;
   float phaseProfile = 0.6f;
   float phaseWindow = 0.341864f;  // phase-difference threshold in radians

@@ -1,7 +1,7 @@
 // The 23 exported functions and the diagnostics drain. Each one applies
 // the floating-point mask first, then either reads the registration or
-// forwards to a virtual operation of the effect. Nothing escapes as an exception: every failure becomes the
-// export's failure result and leaves the caller's buffers untouched.
+// forwards to a virtual operation of the effect. Nothing escapes as an exception: every failure
+// becomes the export's failure result and leaves the caller's buffers untouched.
 #include <algorithm>
 #include <cstring>
 #include <exception>
@@ -129,7 +129,8 @@ int32_t DelphiCheckInputFormat(CorvaneEffect effect, const void* waveFormat) {
 
 int32_t DelphiSetInputFormat(CorvaneEffect effect, const void* waveFormat) {
   if (waveFormat == nullptr) return kRefused;
-  return PerEffect<int32_t>(effect, kRefused, [&](auto& e) { return e.SetInputFormat(waveFormat); });
+  return PerEffect<int32_t>(effect, kRefused,
+                            [&](auto& e) { return e.SetInputFormat(waveFormat); });
 }
 
 int32_t DelphiSetParameter(CorvaneEffect effect, int32_t index, float value) {
@@ -175,8 +176,8 @@ int32_t DelphiGetEditorSize(int32_t* width, int32_t* height) {
   return Guarded<int32_t>(kRefused, [&]() -> int32_t {
     auto& cache = corvane::TheEditorCache();
     if (cache.width == -1) {
-      const auto create = corvane::EffectRegistered() ? corvane::EffectRegistration().EditorClassRef
-                                                      : nullptr;
+      const auto create =
+          corvane::EffectRegistered() ? corvane::EffectRegistration().EditorClassRef : nullptr;
       if (create == nullptr) return kRefused;  // nothing to measure
       corvane::TEditorWindow* editor = create();
       editor->SetVisible(false);
@@ -254,7 +255,8 @@ int32_t DelphiDestroyEditor(CorvaneEffect effect) {
 #ifndef _WIN32
 // The Linux library's drain of its diagnostics (corvane_diagnostics.h); the
 // Windows library exports the 23 alone.
-extern "C" CORVANE_EXPORT int32_t CorvaneDrainDiagnostics(CorvaneDiagnosticSink sink, void* context) {
+extern "C" CORVANE_EXPORT int32_t CorvaneDrainDiagnostics(CorvaneDiagnosticSink sink,
+                                                          void* context) {
   corvane::platform::ApplyFloatingPointMask();
   const std::uint64_t lost = corvane::platform::DrainDiagnostics([&](const char* message) {
     if (sink != nullptr) sink(message, context);

@@ -49,8 +49,9 @@ const std::uint32_t* CORVANE_CALL THeadlessRecordWindow::Pixels(CorvaneHeadlessE
   }
 }
 
-std::int32_t CORVANE_CALL THeadlessRecordWindow::Mouse(CorvaneHeadlessEditor* self, std::int32_t kind,
-                                                       std::int32_t button, std::int32_t x, std::int32_t y) {
+std::int32_t CORVANE_CALL THeadlessRecordWindow::Mouse(CorvaneHeadlessEditor* self,
+                                                       std::int32_t kind, std::int32_t button,
+                                                       std::int32_t x, std::int32_t y) {
   platform::ApplyFloatingPointMask();
   if (self == nullptr || kind < 0 || kind > 2 || button < 0 || button > 2) return 1;
   try {

@@ -1,6 +1,5 @@
 #include "plugin_base.h"
 
-
 namespace corvane {
 
 namespace {

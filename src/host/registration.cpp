@@ -5,7 +5,7 @@
 
 #include "platform/diagnostics.h"
 #if defined(_WIN32)
-#include "platform/fatal_message.h"
+#  include "platform/fatal_message.h"
 #endif
 
 namespace corvane {
@@ -25,8 +25,8 @@ bool gRegistered = false;  // constant-initialised
 }  // namespace
 
 void RegisterEffect(const char* name, const char* description, const char* helpFile,
-                    const char* propertiesName, const char* effectCLSID, const char* propertiesCLSID,
-                    EffectClass effectClass, EditorClass editorClass) {
+                    const char* propertiesName, const char* effectCLSID,
+                    const char* propertiesCLSID, EffectClass effectClass, EditorClass editorClass) {
   Record().Name = name;
   Record().Description = description;
   Record().HelpFile = helpFile;

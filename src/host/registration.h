@@ -34,8 +34,8 @@ inline constexpr const char* kNotRegisteredMessage = "You have not called Regist
 
 // Copies the six texts and stores the two classes; the last call wins.
 void RegisterEffect(const char* name, const char* description, const char* helpFile,
-                    const char* propertiesName, const char* effectCLSID, const char* propertiesCLSID,
-                    EffectClass effectClass, EditorClass editorClass);
+                    const char* propertiesName, const char* effectCLSID,
+                    const char* propertiesCLSID, EffectClass effectClass, EditorClass editorClass);
 
 const TEffectRegistration& EffectRegistration();
 bool EffectRegistered();

@@ -15,8 +15,8 @@
 namespace corvane {
 
 struct TNamedPreset {
-  const char* name;         // lower case, words joined by '-'
-  const char* description;  // one line
+  const char* name;                           // lower case, words joined by '-'
+  const char* description;                    // one line
   std::array<float, kParameterCount> values;  // raw 0..1, indexed by ParamIndex
 };
 

@@ -49,7 +49,8 @@ class TParameterView {
   virtual void PushParameter(std::int32_t index, float stored) = 0;
   // Shows all sixteen, in index order.
   void PushAll(const std::array<float, kParameterCount>& stored) {
-    for (std::int32_t i = 0; i < kParameterCount; ++i) PushParameter(i, stored[static_cast<std::size_t>(i)]);
+    for (std::int32_t i = 0; i < kParameterCount; ++i)
+      PushParameter(i, stored[static_cast<std::size_t>(i)]);
   }
 
  protected:

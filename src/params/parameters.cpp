@@ -52,10 +52,13 @@ constexpr TEngineBounds kUnbounded = Within(-kInf, kInf);
 // Isolate, held where it stays within -9..9, the largest magnitude either
 // mode's range gives.
 constexpr TEngineBounds kNodeBounds = {-4.5f, 4.5f, -kInf, 1.0f};
-constexpr const char* kNodeNote = "Remove: 0.5 suppresses, 1 inverts; Isolate: 0.5 is +10 dB, 1 is +20 dB";
+constexpr const char* kNodeNote =
+    "Remove: 0.5 suppresses, 1 inverts; Isolate: 0.5 is +10 dB, 1 is +20 dB";
 
 }  // namespace
 
+// One row per parameter, laid out by hand as a table.
+// clang-format off
 constexpr std::array<TParameterInfo, kParameterCount> kParameters = {{
     {kParamMode, "Mode", ParamKind::Switch, 0.0f,
      "mode", "", SwitchValue, SwitchFrom, "Remove (karaoke)", "Isolate (vocals)",
@@ -95,7 +98,8 @@ constexpr std::array<TParameterInfo, kParameterCount> kParameters = {{
      {"centre_profile", PortKind::Number, PortUnit::None, false, {}, -1},
      {"centre-profile", CliKind::Number, ""}},
     {kParamPhaseWindow, "PhaseWindow", ParamKind::Continuous, 0.6f,
-     "phase tolerance of the centre", "rad", PhaseTo, PhaseFrom, "0.7 degrees, pi/256 (tight)", "180 degrees, pi (loose)",
+     "phase tolerance of the centre", "rad", PhaseTo, PhaseFrom,
+     "0.7 degrees, pi/256 (tight)", "180 degrees, pi (loose)",
      Within(-16.0f, 16.0f),
      {"phase_window_deg", PortKind::Number, PortUnit::Degrees, true, {}, 1},
      {"phase-window-deg", CliKind::Number, ""}},
@@ -147,25 +151,32 @@ constexpr std::array<TParameterInfo, kParameterCount> kParameters = {{
      {"short_node", PortKind::Number, PortUnit::None, false, {}, -1},
      {"short-node", CliKind::Number, kNodeNote}},
 }};
+// clang-format on
 
 namespace {
 
-constexpr bool Same(const char* a, const char* b) { return std::string_view(a) == std::string_view(b); }
+constexpr bool Same(const char* a, const char* b) {
+  return std::string_view(a) == std::string_view(b);
+}
 
 // Every index has its row, in order, and no name, port symbol or option is
 // given twice.
 constexpr bool RowsComplete() {
   for (std::int32_t i = 0; i < kParameterCount; ++i) {
     const TParameterInfo& p = kParameters[static_cast<std::size_t>(i)];
-    if (p.index != i || p.name == nullptr || p.port.symbol == nullptr || p.cli.flag == nullptr) return false;
+    if (p.index != i || p.name == nullptr || p.port.symbol == nullptr || p.cli.flag == nullptr)
+      return false;
     for (std::int32_t j = 0; j < i; ++j) {
       const TParameterInfo& q = kParameters[static_cast<std::size_t>(j)];
-      if (Same(p.name, q.name) || Same(p.port.symbol, q.port.symbol) || Same(p.cli.flag, q.cli.flag)) return false;
+      if (Same(p.name, q.name) || Same(p.port.symbol, q.port.symbol) ||
+          Same(p.cli.flag, q.cli.flag))
+        return false;
     }
   }
   return true;
 }
-static_assert(RowsComplete(), "one row per index, in index order, names, symbols and options unique");
+static_assert(RowsComplete(),
+              "one row per index, in index order, names, symbols and options unique");
 
 }  // namespace
 
@@ -175,7 +186,8 @@ float EngineValue(std::int32_t index, float stored, bool isolate) {
   if (p.kind == ParamKind::Switch) return stored;
   if (!std::isfinite(stored)) return p.defaultValue;
   const TEngineBounds& b = p.engine;
-  return isolate ? std::clamp(stored, b.isolateLow, b.isolateHigh) : std::clamp(stored, b.low, b.high);
+  return isolate ? std::clamp(stored, b.isolateLow, b.isolateHigh)
+                 : std::clamp(stored, b.low, b.high);
 }
 
 std::string SwitchWord(const TParameterInfo& p, float raw) {
@@ -212,7 +224,8 @@ double RoundedShown(const TParameterInfo& p, double shown) {
   // Six significant digits: what a float's value is worth showing.
   // (to_chars and from_chars: whatever the process's locale.)
   char text[32];
-  const auto written = std::to_chars(text, text + sizeof text, shown, std::chars_format::general, 6);
+  const auto written =
+      std::to_chars(text, text + sizeof text, shown, std::chars_format::general, 6);
   double rounded = shown;
   std::from_chars(text, written.ptr, rounded);
   return rounded + 0.0;
@@ -225,7 +238,8 @@ float RawFromShown(const TParameterInfo& p, double shown) {
     case PortKind::Number: break;
   }
   const double shownDefault = DisplayValue(p, p.defaultValue);
-  if (std::fabs(shown - shownDefault) <= 1e-9 * std::max(1.0, std::fabs(shownDefault))) return p.defaultValue;
+  if (std::fabs(shown - shownDefault) <= 1e-9 * std::max(1.0, std::fabs(shownDefault)))
+    return p.defaultValue;
   double raw = shown;
   switch (p.port.unit) {
     case PortUnit::None: break;
@@ -235,7 +249,8 @@ float RawFromShown(const TParameterInfo& p, double shown) {
     case PortUnit::Octaves: raw = p.fromEngine(shown, false); break;
   }
   // A range end as it is shown may lie a rounding beyond the knob's end.
-  return static_cast<float>(std::clamp(std::isfinite(raw) ? raw : static_cast<double>(p.defaultValue), 0.0, 1.0));
+  return static_cast<float>(
+      std::clamp(std::isfinite(raw) ? raw : static_cast<double>(p.defaultValue), 0.0, 1.0));
 }
 
 const char* UnitText(PortUnit unit) {

@@ -59,7 +59,7 @@ struct TPortInfo {
   const char* symbol;  // a C identifier, unique among the parameters
   PortKind kind;
   PortUnit unit;
-  bool logarithmic;    // a host's slider is logarithmic
+  bool logarithmic;                        // a host's slider is logarithmic
   std::array<const char*, 2> scalePoints;  // labels of 0 and 1 (Enumeration)
   // Digits after the decimal point a value is shown with, where the mapping
   // makes long fractions (the frequencies and the angle); -1: six
@@ -94,22 +94,22 @@ struct TCliOption {
 
 struct TParameterInfo {
   std::int32_t index;
-  const char* name;          // the parameter's name, as hosts and presets see it
+  const char* name;  // the parameter's name, as hosts and presets see it
   ParamKind kind;
   float defaultValue;
-  const char* quantity;      // what the engine makes of it
-  const char* unit;          // unit of the engine quantity ("" for plain numbers)
+  const char* quantity;  // what the engine makes of it
+  const char* unit;      // unit of the engine quantity ("" for plain numbers)
   // The engine quantity for a stored value; `isolate` matters only for the
   // node amplitudes, whose rule depends on the mode.
   double (*toEngine)(double value, bool isolate);
   // The stored value for an engine quantity (the inverse of toEngine), or
   // none for quantities that are not invertible (switches).
   double (*fromEngine)(double quantity, bool isolate);
-  const char* atZero;        // what the value 0 means
-  const char* atOne;         // what the value 1 means
-  TEngineBounds engine;       // where the engine's reading is held (EngineValue)
-  TPortInfo port;             // how a plug-in host shows it
-  TCliOption cli;             // the command line's option
+  const char* atZero;    // what the value 0 means
+  const char* atOne;     // what the value 1 means
+  TEngineBounds engine;  // where the engine's reading is held (EngineValue)
+  TPortInfo port;        // how a plug-in host shows it
+  TCliOption cli;        // the command line's option
 };
 
 extern const std::array<TParameterInfo, kParameterCount> kParameters;
@@ -150,11 +150,11 @@ TPortRange PortRangeOf(const TParameterInfo& p);
 inline bool SwitchOn(float value) { return value > 0.5f; }
 
 // The mappings, also used directly by the engine's owner.
-double GainDbFromValue(double v);           // (v - 0.5) * 40
-double GainFactorFromValue(double v);       // 10^(dB / 20)
-double BassCutoffHzFromValue(double v);     // 50 * 2^(4v)
-double TrebleCutoffHzFromValue(double v);   // 2000 * 2^(4v)
-double PhaseWindowFromValue(double v);      // pi / 2^(8(1 - v)) radians
+double GainDbFromValue(double v);                       // (v - 0.5) * 40
+double GainFactorFromValue(double v);                   // 10^(dB / 20)
+double BassCutoffHzFromValue(double v);                 // 50 * 2^(4v)
+double TrebleCutoffHzFromValue(double v);               // 2000 * 2^(4v)
+double PhaseWindowFromValue(double v);                  // pi / 2^(8(1 - v)) radians
 double NodeAmplitudeFromValue(double v, bool isolate);  // isolate: 10^v - 1; remove: -2v
 
 // The value the engine maps for a stored value. What is stored and read

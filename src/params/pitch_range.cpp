@@ -16,8 +16,8 @@ float TrackHighFrequency(float aLow, float aValue) {
 }
 
 std::string NoteName(float aFrequency) {
-  static constexpr std::array<const char*, 13> kSteps = {"A",  "Bb", "B",  "C", "C#", "D", "Eb",
-                                                         "E",  "F",  "F#", "G", "Ab", "A"};
+  static constexpr std::array<const char*, 13> kSteps = {"A", "Bb", "B",  "C", "C#", "D", "Eb",
+                                                         "E", "F",  "F#", "G", "Ab", "A"};
   // A value that is not finite would never leave the octave loops below.
   if (!std::isfinite(aFrequency) || !platform::TryRoundToInt64(aFrequency)) return "?";
   double f = aFrequency;

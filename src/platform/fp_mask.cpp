@@ -4,8 +4,8 @@
 #include <cfenv>
 
 #if defined(__x86_64__) || defined(__i386__) || defined(_M_X64) || defined(_M_IX86)
-#include <xmmintrin.h>
-#define CORVANE_HAS_SSE 1
+#  include <xmmintrin.h>
+#  define CORVANE_HAS_SSE 1
 #endif
 
 namespace corvane::platform {

@@ -15,8 +15,9 @@ namespace {
 
 // The effect's own values with both stages off and no balance correction:
 // the effect passes the input through, delayed by its latency.
-const std::vector<std::string> kPassThrough = {"--preset", "default", "--balance", "off", "--centre", "off",
-                                               "--lifter", "off", "--gain-db", "0", "--quiet"};
+const std::vector<std::string> kPassThrough = {"--preset",  "default", "--balance", "off",
+                                               "--centre",  "off",     "--lifter",  "off",
+                                               "--gain-db", "0",       "--quiet"};
 
 struct AlignmentCase {
   int sampleRate;
@@ -45,7 +46,8 @@ TEST_P(Alignment, OutputEqualsInputSampleForSample) {
   const int format = SF_FORMAT_WAV | (c.pcm16 ? SF_FORMAT_PCM_16 : SF_FORMAT_FLOAT);
   WriteAudio(dir / "in.wav", input, format);
 
-  std::vector<std::string> args = {"process", dir / "in.wav", "-o", dir / "out.wav", "--drive", c.drive};
+  std::vector<std::string> args = {"process",       dir / "in.wav", "-o",
+                                   dir / "out.wav", "--drive",      c.drive};
   args.insert(args.end(), kPassThrough.begin(), kPassThrough.end());
   const RunResult run = RunCorvane(args);
   ASSERT_EQ(run.exitCode, 0) << run.err;
@@ -74,19 +76,17 @@ TEST_P(Alignment, OutputEqualsInputSampleForSample) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(RatesFormatsAndDrives, Alignment,
-                         testing::Values(AlignmentCase{44100, true, "direct"},
-                                         AlignmentCase{44100, false, "direct"},
-                                         AlignmentCase{48000, true, "direct"},
-                                         AlignmentCase{48000, false, "direct"},
-                                         AlignmentCase{96000, true, "direct"},
-                                         AlignmentCase{96000, false, "direct"},
-                                         AlignmentCase{44100, true, "reblocking"},
-                                         AlignmentCase{44100, false, "reblocking"},
-                                         AlignmentCase{96000, false, "reblocking"},
-                                         AlignmentCase{192000, false, "reblocking"},
-                                         AlignmentCase{192000, true, "direct"}),
-                         CaseName);
+INSTANTIATE_TEST_SUITE_P(
+    RatesFormatsAndDrives, Alignment,
+    testing::Values(AlignmentCase{44100, true, "direct"}, AlignmentCase{44100, false, "direct"},
+                    AlignmentCase{48000, true, "direct"}, AlignmentCase{48000, false, "direct"},
+                    AlignmentCase{96000, true, "direct"}, AlignmentCase{96000, false, "direct"},
+                    AlignmentCase{44100, true, "reblocking"},
+                    AlignmentCase{44100, false, "reblocking"},
+                    AlignmentCase{96000, false, "reblocking"},
+                    AlignmentCase{192000, false, "reblocking"},
+                    AlignmentCase{192000, true, "direct"}),
+    CaseName);
 
 // Files shorter than the latency come out just as long (an empty one is
 // refused: no format has a useful empty file, see the errors tests).
@@ -110,8 +110,8 @@ TEST(AlignmentExcerpt, StartAndDurationSelectTheExcerpt) {
   const int rate = 48000;
   const Audio input = Noise(rate, rate, 2, 0.4f, 11);
   WriteAudio(dir / "in.wav", input, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
-  std::vector<std::string> args = {"process", dir / "in.wav", "-o", dir / "cut.wav", "--start", "0.5",
-                                   "--duration", "0:00.25"};
+  std::vector<std::string> args = {"process", dir / "in.wav", "-o",         dir / "cut.wav",
+                                   "--start", "0.5",          "--duration", "0:00.25"};
   args.insert(args.end(), kPassThrough.begin(), kPassThrough.end());
   const RunResult run = RunCorvane(args);
   ASSERT_EQ(run.exitCode, 0) << run.err;
@@ -119,13 +119,14 @@ TEST(AlignmentExcerpt, StartAndDurationSelectTheExcerpt) {
   ASSERT_EQ(cut.Frames(), rate / 4);
   double worst = 0.0;
   for (std::size_t i = 0; i < cut.samples.size(); ++i) {
-    worst = std::max(worst, std::fabs(static_cast<double>(cut.samples[i]) - input.samples[i + rate]));
+    worst =
+        std::max(worst, std::fabs(static_cast<double>(cut.samples[i]) - input.samples[i + rate]));
   }
   EXPECT_LT(worst, 2e-5);
 
   // A duration past the end stops at the end.
-  const RunResult tail = RunCorvane({"process", dir / "in.wav", "-o", dir / "tail.wav", "--start", "0.75",
-                                     "--duration", "10", "--quiet", "--preset", "default"});
+  const RunResult tail = RunCorvane({"process", dir / "in.wav", "-o", dir / "tail.wav", "--start",
+                                     "0.75", "--duration", "10", "--quiet", "--preset", "default"});
   ASSERT_EQ(tail.exitCode, 0) << tail.err;
   EXPECT_EQ(ReadAudio(dir / "tail.wav").Frames(), rate / 4);
 }

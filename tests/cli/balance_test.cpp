@@ -43,7 +43,8 @@ std::vector<double> Lead(int rate, std::int64_t frames) {
     const double f0 = note * (1.0 + 0.01 * std::sin(2.0 * std::numbers::pi * 5.5 * t));
     phase += 2.0 * std::numbers::pi * f0 / rate;
     const double inPhrase = std::fmod(t, 2.0);
-    const double envelope = inPhrase < 1.5 ? std::min(1.0, std::min(inPhrase, 1.5 - inPhrase) / 0.05) : 0.0;
+    const double envelope =
+        inPhrase < 1.5 ? std::min(1.0, std::min(inPhrase, 1.5 - inPhrase) / 0.05) : 0.0;
     double sample = 0.0;
     for (int h = 1; h * f0 < 4000.0; ++h) {
       const double f = h * f0;
@@ -95,13 +96,14 @@ std::vector<float> Mix(int rate, std::int64_t frames, double leadDb) {
   const double leadLeft = std::sqrt(2.0 / (1.0 + ratio * ratio));
   const double leadRight = leadLeft * ratio;
   std::mt19937 random(7);
-  std::normal_distribution<double> noise(0.0, std::sqrt(leadEnergy / frames) * std::pow(10.0, -8.0 / 20.0));
+  std::normal_distribution<double> noise(
+      0.0, std::sqrt(leadEnergy / frames) * std::pow(10.0, -8.0 / 20.0));
   std::vector<float> out(static_cast<std::size_t>(2 * frames));
   for (std::int64_t i = 0; i < frames; ++i) {
     const std::size_t n = static_cast<std::size_t>(i);
     // The left instrument at -8 dB right over left, the right one at +9 dB.
-    out[2 * n] = static_cast<float>(0.2 * (leadLeft * lead[n] + leftGain * left[n] + 0.35 * rightGain * right[n] +
-                                           noise(random)));
+    out[2 * n] = static_cast<float>(0.2 * (leadLeft * lead[n] + leftGain * left[n] +
+                                           0.35 * rightGain * right[n] + noise(random)));
     out[2 * n + 1] = static_cast<float>(0.2 * (leadRight * lead[n] + 0.4 * leftGain * left[n] +
                                                rightGain * right[n] + noise(random)));
   }
@@ -111,8 +113,8 @@ std::vector<float> Mix(int rate, std::int64_t frames, double leadDb) {
 // Mix() with one more instrument on the lead's side, `neighbourDb` right
 // over left, `levelDb` in energy against the lead: a piano panned near the
 // singer.
-std::vector<float> MixWithNeighbour(int rate, std::int64_t frames, double leadDb, double neighbourDb,
-                                    double levelDb) {
+std::vector<float> MixWithNeighbour(int rate, std::int64_t frames, double leadDb,
+                                    double neighbourDb, double levelDb) {
   std::vector<float> out = Mix(rate, frames, leadDb);
   const std::vector<double> neighbour = Plucks(rate, frames, 262.0, 3);
   const double gain =
@@ -190,12 +192,12 @@ TEST(BalanceOption, ValuesAndTheDecisionOfAuto) {
     double db;
   };
   const Case cases[] = {
-      {"auto", true, BalanceMode::kAuto, 0.0},  {"off", true, BalanceMode::kOff, 0.0},
-      {"1.5", true, BalanceMode::kGiven, 1.5},  {"-3", true, BalanceMode::kGiven, -3.0},
-      {"+2", true, BalanceMode::kGiven, 2.0},   {"12", true, BalanceMode::kGiven, 12.0},
-      {"0", true, BalanceMode::kGiven, 0.0},    {"12.5", false, BalanceMode::kOff, 0.0},
-      {"on", false, BalanceMode::kOff, 0.0},    {"", false, BalanceMode::kOff, 0.0},
-      {"nan", false, BalanceMode::kOff, 0.0},   {"1.5dB", false, BalanceMode::kOff, 0.0},
+      {"auto", true, BalanceMode::kAuto, 0.0}, {"off", true, BalanceMode::kOff, 0.0},
+      {"1.5", true, BalanceMode::kGiven, 1.5}, {"-3", true, BalanceMode::kGiven, -3.0},
+      {"+2", true, BalanceMode::kGiven, 2.0},  {"12", true, BalanceMode::kGiven, 12.0},
+      {"0", true, BalanceMode::kGiven, 0.0},   {"12.5", false, BalanceMode::kOff, 0.0},
+      {"on", false, BalanceMode::kOff, 0.0},   {"", false, BalanceMode::kOff, 0.0},
+      {"nan", false, BalanceMode::kOff, 0.0},  {"1.5dB", false, BalanceMode::kOff, 0.0},
   };
   for (const Case& c : cases) {
     const std::optional<BalanceRequest> request = ParseBalance(c.text);
@@ -218,10 +220,14 @@ TEST(BalanceOption, ValuesAndTheDecisionOfAuto) {
     AutoReason reason;
   };
   const Decision decisions[] = {
-      {true, 1.7, 0.5, 24.0, true, AutoReason::kCorrected},  {true, -3.2, 0.5, 24.0, true, AutoReason::kCorrected},
-      {true, 1.7, 0.5, 8.0, true, AutoReason::kCorrected},   {true, 0.3, 0.5, 24.0, true, AutoReason::kCentred},
-      {true, 6.0, 0.5, 24.0, true, AutoReason::kTooFar},     {true, 1.7, 0.3, 24.0, true, AutoReason::kUnclear},
-      {true, 1.7, 0.9, 7.9, true, AutoReason::kTooShort},    {false, 1.7, 0.5, 24.0, true, AutoReason::kNoLead},
+      {true, 1.7, 0.5, 24.0, true, AutoReason::kCorrected},
+      {true, -3.2, 0.5, 24.0, true, AutoReason::kCorrected},
+      {true, 1.7, 0.5, 8.0, true, AutoReason::kCorrected},
+      {true, 0.3, 0.5, 24.0, true, AutoReason::kCentred},
+      {true, 6.0, 0.5, 24.0, true, AutoReason::kTooFar},
+      {true, 1.7, 0.3, 24.0, true, AutoReason::kUnclear},
+      {true, 1.7, 0.9, 7.9, true, AutoReason::kTooShort},
+      {false, 1.7, 0.5, 24.0, true, AutoReason::kNoLead},
       {true, 1.7, 0.5, 24.0, false, AutoReason::kWouldPull},
   };
   for (const Decision& c : decisions) {
@@ -233,7 +239,8 @@ TEST(BalanceOption, ValuesAndTheDecisionOfAuto) {
     e.frames = static_cast<std::int64_t>(c.seconds * 48000);
     // All the in-phase energy at the estimate: nothing else to pull in.
     e.votes.assign(LeadBalanceEstimator::kSteps, 0.0);
-    e.votes[static_cast<std::size_t>((c.db + LeadBalanceEstimator::kRangeDb) / LeadBalanceEstimator::kStepDb)] = 1.0;
+    e.votes[static_cast<std::size_t>((c.db + LeadBalanceEstimator::kRangeDb) /
+                                     LeadBalanceEstimator::kStepDb)] = 1.0;
     ParameterSet parameters = PresetValues("karaoke");
     parameters.values[kParamEnableCentre] = c.centreOn ? 1.0f : 0.0f;
     const AutoDecision d = DecideAuto(e, ToleranceFor(parameters, 48000));
@@ -281,7 +288,8 @@ TEST(BalanceGuard, AutoLeavesALeadAloneWhenCentringItPullsAnotherSourceIn) {
   const std::int64_t frames = 10 * rate;
   for (const Case& c : cases) {
     const std::vector<float> mix =
-        c.neighbourDb ? MixWithNeighbour(rate, frames, 2.5, *c.neighbourDb, c.levelDb) : Mix(rate, frames, 2.5);
+        c.neighbourDb ? MixWithNeighbour(rate, frames, 2.5, *c.neighbourDb, c.levelDb)
+                      : Mix(rate, frames, 2.5);
     LeadBalanceEstimator estimator(rate);
     estimator.Add(mix.data(), frames);
     const BalanceEstimate estimate = estimator.Result();
@@ -320,23 +328,26 @@ nlohmann::json Summary(const RunResult& run) {
 TEST(BalanceCorrection, OffIsTheEffectsOwnOutput) {
   ScratchDir dir;
   clitest::WriteAudio(dir / "in.wav", StereoMix(44100, 3.0, 2.0), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
-  const nlohmann::json off = Summary(RunCorvane({"process", dir / "in.wav", "-o", dir / "off.wav", "--balance",
-                                                 "off", "--preset", "default", "--json", "--quiet"}));
+  const nlohmann::json off =
+      Summary(RunCorvane({"process", dir / "in.wav", "-o", dir / "off.wav", "--balance", "off",
+                          "--preset", "default", "--json", "--quiet"}));
   EXPECT_EQ(off["balance"], "off");
   EXPECT_EQ(off["balance_corrected_db"], 0.0);
   EXPECT_TRUE(off["balance_estimate_db"].is_null());
-  const nlohmann::json zero = Summary(RunCorvane({"process", dir / "in.wav", "-o", dir / "zero.wav", "--balance",
-                                                  "0", "--preset", "default", "--json", "--quiet"}));
+  const nlohmann::json zero =
+      Summary(RunCorvane({"process", dir / "in.wav", "-o", dir / "zero.wav", "--balance", "0",
+                          "--preset", "default", "--json", "--quiet"}));
   EXPECT_EQ(zero["balance"], "given");
   // The demo runs the effect with no balance stage at all.
   ASSERT_EQ(RunCorvane({"demo", dir / "demo", "--quiet"}).exitCode, 0);
-  ASSERT_EQ(RunCorvane({"process", dir / "demo/demo-mix.wav", "-o", dir / "demo-off.wav", "--balance", "off",
-                        "--preset", "default", "--quiet"})
+  ASSERT_EQ(RunCorvane({"process", dir / "demo/demo-mix.wav", "-o", dir / "demo-off.wav",
+                        "--balance", "off", "--preset", "default", "--quiet"})
                 .exitCode,
             0);
   EXPECT_EQ(clitest::ReadAudio(dir / "demo-off.wav").samples,
             clitest::ReadAudio(dir / "demo/demo-mix.karaoke.wav").samples);
-  EXPECT_EQ(clitest::ReadAudio(dir / "off.wav").samples, clitest::ReadAudio(dir / "zero.wav").samples);
+  EXPECT_EQ(clitest::ReadAudio(dir / "off.wav").samples,
+            clitest::ReadAudio(dir / "zero.wav").samples);
 }
 
 // A lead 2 dB right of the centre: auto finds it and corrects it, which
@@ -347,13 +358,14 @@ TEST(BalanceCorrection, AutoCentresTheLeadAndKeepsTheOutputAligned) {
   const int rate = 44100;
   Audio mix = StereoMix(rate, 9.0, 2.0);
   clitest::WriteAudio(dir / "in.wav", mix, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
-  const nlohmann::json automatic = Summary(RunCorvane(
-      {"process", dir / "in.wav", "-o", dir / "auto.wav", "--preset", "default", "--json", "--quiet"}));
+  const nlohmann::json automatic =
+      Summary(RunCorvane({"process", dir / "in.wav", "-o", dir / "auto.wav", "--preset", "default",
+                          "--json", "--quiet"}));
   EXPECT_EQ(automatic["balance"], "auto");
   EXPECT_NEAR(automatic["balance_estimate_db"].get<double>(), 2.0, 0.3);
   EXPECT_EQ(automatic["balance_corrected_db"], automatic["balance_estimate_db"]);
-  Summary(RunCorvane({"process", dir / "in.wav", "-o", dir / "off.wav", "--preset", "default", "--balance", "off",
-                      "--json", "--quiet"}));
+  Summary(RunCorvane({"process", dir / "in.wav", "-o", dir / "off.wav", "--preset", "default",
+                      "--balance", "off", "--json", "--quiet"}));
 
   // The lead alone through both: the corrected run removes it far better.
   Audio lead = mix;
@@ -361,14 +373,16 @@ TEST(BalanceCorrection, AutoCentresTheLeadAndKeepsTheOutputAligned) {
   const double ratio = std::pow(10.0, 2.0 / 20.0);
   const double left = std::sqrt(2.0 / (1.0 + ratio * ratio));
   for (std::int64_t i = 0; i < mix.Frames(); ++i) {
-    lead.samples[static_cast<std::size_t>(2 * i)] = static_cast<float>(0.2 * left * line[static_cast<std::size_t>(i)]);
+    lead.samples[static_cast<std::size_t>(2 * i)] =
+        static_cast<float>(0.2 * left * line[static_cast<std::size_t>(i)]);
     lead.samples[static_cast<std::size_t>(2 * i + 1)] =
         static_cast<float>(0.2 * left * ratio * line[static_cast<std::size_t>(i)]);
   }
   clitest::WriteAudio(dir / "lead.wav", lead, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
   for (const char* balance : {"2", "off"}) {
-    ASSERT_EQ(RunCorvane({"process", dir / "lead.wav", "-o", dir / (std::string("lead-") + balance + ".wav"),
-                          "--preset", "default", "--balance", balance, "--quiet"})
+    ASSERT_EQ(RunCorvane({"process", dir / "lead.wav", "-o",
+                          dir / (std::string("lead-") + balance + ".wav"), "--preset", "default",
+                          "--balance", balance, "--quiet"})
                   .exitCode,
               0);
   }
@@ -386,8 +400,8 @@ TEST(BalanceCorrection, AutoCentresTheLeadAndKeepsTheOutputAligned) {
   Audio side = clitest::LeftOnlyTone(rate, 3 * rate + 77);
   clitest::WriteAudio(dir / "side.wav", side, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
   for (const char* balance : {"3", "-3"}) {
-    ASSERT_EQ(RunCorvane({"process", dir / "side.wav", "-o", dir / "side-out.wav", "--preset", "default",
-                          "--balance", balance, "--quiet", "--force"})
+    ASSERT_EQ(RunCorvane({"process", dir / "side.wav", "-o", dir / "side-out.wav", "--preset",
+                          "default", "--balance", balance, "--quiet", "--force"})
                   .exitCode,
               0);
     const Audio out = clitest::ReadAudio(dir / "side-out.wav");
@@ -418,9 +432,14 @@ TEST(BalanceGuard, TheProgramLeavesTheNeighbourInPlace) {
   EXPECT_EQ(summary["balance_decision"], "would-pull-others");
   EXPECT_EQ(summary["balance_corrected_db"], 0.0);
   EXPECT_NEAR(summary["balance_estimate_db"].get<double>(), 2.5, 0.3);
-  EXPECT_NE(run.err.find("(right), not corrected: other sound at +5."), std::string::npos) << run.err;
-  ASSERT_EQ(RunCorvane({"process", dir / "in.wav", "-o", dir / "off.wav", "--balance", "off", "--quiet"}).exitCode, 0);
-  EXPECT_EQ(clitest::ReadAudio(dir / "auto.wav").samples, clitest::ReadAudio(dir / "off.wav").samples);
+  EXPECT_NE(run.err.find("(right), not corrected: other sound at +5."), std::string::npos)
+      << run.err;
+  ASSERT_EQ(
+      RunCorvane({"process", dir / "in.wav", "-o", dir / "off.wav", "--balance", "off", "--quiet"})
+          .exitCode,
+      0);
+  EXPECT_EQ(clitest::ReadAudio(dir / "auto.wav").samples,
+            clitest::ReadAudio(dir / "off.wav").samples);
 
   // The neighbour alone, as the mix has it.
   Audio neighbour = mix;
@@ -430,16 +449,19 @@ TEST(BalanceGuard, TheProgramLeavesTheNeighbourInPlace) {
   // The effect's own output (--refine off): what the correction does to the
   // instrument in the effect itself.
   for (const char* balance : {"2.5", "off"}) {
-    ASSERT_EQ(RunCorvane({"process", dir / "neighbour.wav", "-o", dir / (std::string("n-") + balance + ".wav"),
-                          "--balance", balance, "--quiet", "--refine", "off"})
+    ASSERT_EQ(RunCorvane({"process", dir / "neighbour.wav", "-o",
+                          dir / (std::string("n-") + balance + ".wav"), "--balance", balance,
+                          "--quiet", "--refine", "off"})
                   .exitCode,
               0);
   }
   const std::int64_t from = rate / 2;
   const std::int64_t to = frames - rate / 2;
   const double in = clitest::Rms(neighbour, from, to);
-  const double kept = clitest::Db(in / clitest::Rms(clitest::ReadAudio(dir / "n-off.wav"), from, to));
-  const double pulled = clitest::Db(in / clitest::Rms(clitest::ReadAudio(dir / "n-2.5.wav"), from, to));
+  const double kept =
+      clitest::Db(in / clitest::Rms(clitest::ReadAudio(dir / "n-off.wav"), from, to));
+  const double pulled =
+      clitest::Db(in / clitest::Rms(clitest::ReadAudio(dir / "n-2.5.wav"), from, to));
   EXPECT_LT(kept, 3.0);
   EXPECT_GT(pulled, kept + 6.0);
 }
@@ -450,15 +472,16 @@ TEST(BalanceGuard, TheProgramLeavesTheNeighbourInPlace) {
 TEST(BalanceCorrection, AShortExcerptIsNotCorrected) {
   ScratchDir dir;
   clitest::WriteAudio(dir / "in.wav", StereoMix(44100, 9.0, 2.0), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
-  const RunResult excerpt = RunCorvane(
-      {"process", dir / "in.wav", "-o", dir / "excerpt.wav", "--start", "1", "--duration", "5", "--json"});
+  const RunResult excerpt = RunCorvane({"process", dir / "in.wav", "-o", dir / "excerpt.wav",
+                                        "--start", "1", "--duration", "5", "--json"});
   const nlohmann::json summary = Summary(excerpt);
   EXPECT_EQ(summary["balance_decision"], "too-short");
   EXPECT_EQ(summary["balance_corrected_db"], 0.0);
   EXPECT_NE(excerpt.err.find("; lead not balanced: 5.0 s is too short to place it (8 s at least)"),
             std::string::npos)
       << excerpt.err;
-  const nlohmann::json whole = Summary(RunCorvane({"process", dir / "in.wav", "-o", dir / "whole.wav", "--json"}));
+  const nlohmann::json whole =
+      Summary(RunCorvane({"process", dir / "in.wav", "-o", dir / "whole.wav", "--json"}));
   EXPECT_EQ(whole["balance_decision"], "corrected");
   EXPECT_NEAR(whole["balance_corrected_db"].get<double>(), 2.0, 0.3);
 }
@@ -467,9 +490,11 @@ TEST(BalanceCorrection, AShortExcerptIsNotCorrected) {
 // as 16-bit of the same length; the result line says what was done.
 TEST(BalanceCorrection, SixteenBitFilesAndTheResultLine) {
   ScratchDir dir;
-  clitest::WriteAudio(dir / "in.wav", StereoMix(48000, 9.0, -2.5), SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+  clitest::WriteAudio(dir / "in.wav", StereoMix(48000, 9.0, -2.5),
+                      SF_FORMAT_WAV | SF_FORMAT_PCM_16);
   // Without refinement, which would take any file to float.
-  const RunResult run = RunCorvane({"process", dir / "in.wav", "-o", dir / "out.wav", "--json", "--refine", "off"});
+  const RunResult run =
+      RunCorvane({"process", dir / "in.wav", "-o", dir / "out.wav", "--json", "--refine", "off"});
   const nlohmann::json summary = Summary(run);
   EXPECT_EQ(summary["sample_format"], "float32");
   EXPECT_NEAR(summary["balance_corrected_db"].get<double>(), -2.5, 0.3);
@@ -480,8 +505,8 @@ TEST(BalanceCorrection, SixteenBitFilesAndTheResultLine) {
   EXPECT_EQ(out.format & SF_FORMAT_SUBMASK, SF_FORMAT_PCM_16);
   EXPECT_EQ(out.Frames(), 9 * 48000);
 
-  const RunResult off =
-      RunCorvane({"process", dir / "in.wav", "-o", dir / "off.wav", "--balance", "off", "--json", "--refine", "off"});
+  const RunResult off = RunCorvane({"process", dir / "in.wav", "-o", dir / "off.wav", "--balance",
+                                    "off", "--json", "--refine", "off"});
   EXPECT_EQ(Summary(off)["sample_format"], "pcm16");
   EXPECT_NE(off.err.find("; balance off"), std::string::npos) << off.err;
 }
@@ -500,15 +525,17 @@ TEST(BalanceCorrection, APipeIsNotMeasured) {
       clitest::WriteText(fifo, wav);
       ::_exit(0);
     }
-    const RunResult run = RunCorvane({"process", fifo, "-o", dir / (std::string("out-") + balance + ".wav"),
-                                      "--balance", balance, "--json"});
+    const RunResult run =
+        RunCorvane({"process", fifo, "-o", dir / (std::string("out-") + balance + ".wav"),
+                    "--balance", balance, "--json"});
     int status = 0;
     ::waitpid(writer, &status, 0);
     const nlohmann::json summary = Summary(run);
     if (std::string(balance) == "auto") {
       EXPECT_EQ(summary["balance"], "off");
       EXPECT_EQ(summary["balance_corrected_db"], 0.0);
-      EXPECT_NE(summary["balance_note"].get<std::string>().find("cannot be read twice"), std::string::npos);
+      EXPECT_NE(summary["balance_note"].get<std::string>().find("cannot be read twice"),
+                std::string::npos);
       EXPECT_NE(run.err.find("balance off: it cannot be read twice"), std::string::npos) << run.err;
     } else {
       EXPECT_EQ(summary["balance"], "given");
@@ -547,15 +574,17 @@ TEST(DefaultPreset, ProcessWithoutAPresetAnnouncesTheOneItUses) {
     EXPECT_NE(run.err.find(c.line), std::string::npos) << run.err;
   }
   // The default preset's output is the named preset's, options on top too.
-  const std::vector<std::vector<std::string>> same = {
-      {"--lifter", "off"}, {"--preset", "karaoke", "--lifter", "off"}};
+  const std::vector<std::vector<std::string>> same = {{"--lifter", "off"},
+                                                      {"--preset", "karaoke", "--lifter", "off"}};
   for (std::size_t i = 0; i < same.size(); ++i) {
-    std::vector<std::string> args = {"process", dir / "in.wav", "-o", dir / ("same" + std::to_string(i) + ".wav"),
-                                     "--quiet", "--balance", "off"};
+    std::vector<std::string> args = {
+        "process", dir / "in.wav", "-o", dir / ("same" + std::to_string(i) + ".wav"),
+        "--quiet", "--balance",    "off"};
     args.insert(args.end(), same[i].begin(), same[i].end());
     ASSERT_EQ(RunCorvane(args).exitCode, 0);
   }
-  EXPECT_EQ(clitest::ReadAudio(dir / "same0.wav").samples, clitest::ReadAudio(dir / "same1.wav").samples);
+  EXPECT_EQ(clitest::ReadAudio(dir / "same0.wav").samples,
+            clitest::ReadAudio(dir / "same1.wav").samples);
 }
 
 }  // namespace

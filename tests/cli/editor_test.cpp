@@ -29,8 +29,9 @@ std::pair<long, long> PngSize(const std::string& path) {
 TEST(EditorCommand, DescribesTheEditorHoldingTheGivenValues) {
   ScratchDir dir;
   WriteText(dir / "p.json", R"({"TrackLow": 0.0, "TrackRange": 0.0})");
-  const RunResult r = RunCorvane({"editor", "--json", "--preset", dir / "p.json", "--mode", "isolate",
-                                  "--lifter", "on", "--centre", "off", "--gain-db", "10"});
+  const RunResult r =
+      RunCorvane({"editor", "--json", "--preset", dir / "p.json", "--mode", "isolate", "--lifter",
+                  "on", "--centre", "off", "--gain-db", "10"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const auto json = nlohmann::json::parse(r.out);
   EXPECT_EQ(json["mirror"]["Mode"], true);

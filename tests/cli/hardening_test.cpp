@@ -46,7 +46,8 @@ TEST_P(NonFiniteInput, AreSilenceCountedAndNeverReachTheWriter) {
   ScratchDir dir;
   Audio input = Noise(44100, 30000, 2, 0.3f, 4);
   Audio zeroed = input;
-  const float hostile[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+  const float hostile[] = {std::numeric_limits<float>::quiet_NaN(),
+                           std::numeric_limits<float>::infinity(),
                            -std::numeric_limits<float>::infinity()};
   const std::size_t where[] = {2 * 5000, 2 * 12000 + 1, 2 * 29999};
   for (int i = 0; i < 3; ++i) {
@@ -60,9 +61,10 @@ TEST_P(NonFiniteInput, AreSilenceCountedAndNeverReachTheWriter) {
 
   const RunResult run = RunCorvane({"process", dir / "in.wav", "-o", out, "--json"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_NE(run.err.find("warning: " + dir / "in.wav" +
-                         " holds 3 samples that are not finite (NaN or infinity); processed as silence."),
-            std::string::npos)
+  EXPECT_NE(
+      run.err.find("warning: " + dir / "in.wav" +
+                   " holds 3 samples that are not finite (NaN or infinity); processed as silence."),
+      std::string::npos)
       << run.err;
   const nlohmann::json summary = nlohmann::json::parse(run.out);
   EXPECT_EQ(summary["nonfinite_input_samples"], 3);
@@ -76,8 +78,8 @@ TEST_P(NonFiniteInput, AreSilenceCountedAndNeverReachTheWriter) {
   if (c.exact) {
     ASSERT_EQ(RunCorvane({"process", dir / "zeroed.wav", "-o", reference, "--quiet"}).exitCode, 0);
     EXPECT_TRUE(ReadAudio(reference).samples == written.samples);
-    ExpectOnly(dir, {"in.wav", std::string("out.") + c.extension, std::string("reference.") + c.extension,
-                     "zeroed.wav"});
+    ExpectOnly(dir, {"in.wav", std::string("out.") + c.extension,
+                     std::string("reference.") + c.extension, "zeroed.wav"});
   } else {
     ExpectOnly(dir, {"in.wav", std::string("out.") + c.extension, "zeroed.wav"});
   }
@@ -100,7 +102,8 @@ TEST(HugeInput, ALossyEncoderGetsFullScaleAtMost) {
   WriteAudio(dir / "in.wav", input, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
   ASSERT_GT(ReadAudio(dir / "in.wav").samples[2000], 1e29f);
   // The effect's own values: with them the huge samples come out huge.
-  const RunResult run = RunCorvane({"process", dir / "in.wav", "-o", dir / "out.mp3", "--json", "--preset", "default"});
+  const RunResult run = RunCorvane(
+      {"process", dir / "in.wav", "-o", dir / "out.mp3", "--json", "--preset", "default"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_GT(nlohmann::json::parse(run.out)["clipped_samples"].get<long>(), 0);
   ExpectOnly(dir, {"in.wav", "out.mp3"});
@@ -115,7 +118,9 @@ struct DiskCase {
   bool atTheEnd;  // the limit is one byte short of the whole file
 };
 
-void PrintTo(const DiskCase& c, std::ostream* os) { *os << c.extension << (c.atTheEnd ? "_end" : "_early"); }
+void PrintTo(const DiskCase& c, std::ostream* os) {
+  *os << c.extension << (c.atTheEnd ? "_end" : "_early");
+}
 
 class DiskFull : public ::testing::TestWithParam<DiskCase> {};
 
@@ -133,7 +138,8 @@ TEST_P(DiskFull, SaysSoAndLeavesNothing) {
   }
   const RunResult run = RunCorvane({"process", dir / "in.wav", "-o", out}, limits);
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_NE(run.err.find(out + " could not be written: File too large."), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find(out + " could not be written: File too large."), std::string::npos)
+      << run.err;
   ExpectOnly(dir, {"in.wav"});
 }
 
@@ -143,7 +149,8 @@ INSTANTIATE_TEST_SUITE_P(Formats, DiskFull,
                                            DiskCase{"wav", true}, DiskCase{"flac", true},
                                            DiskCase{"mp3", true}, DiskCase{"ogg", true}),
                          [](const auto& info) {
-                           return std::string(info.param.extension) + (info.param.atTheEnd ? "_at_the_end" : "_early");
+                           return std::string(info.param.extension) +
+                                  (info.param.atTheEnd ? "_at_the_end" : "_early");
                          });
 
 // ---------------------------------------------------------------------------
@@ -179,7 +186,9 @@ bool HasTemporary(const ScratchDir& dir) {
 }
 
 // A 16-bit stereo WAV header for 10 s of audio and the first 0.2 s of it.
-std::string StalledWavStart() { return Pcm16StereoWavHeader(441000) + std::string(8820 * 4, '\x01'); }
+std::string StalledWavStart() {
+  return Pcm16StereoWavHeader(441000) + std::string(8820 * 4, '\x01');
+}
 
 struct SignalCase {
   const char* name;
@@ -216,7 +225,8 @@ TEST_P(SignalOnAPipe, EndsPromptlyAndLeavesNothing) {
   const auto sent = std::chrono::steady_clock::now();
   ::kill(pid, c.signal);
   const RunResult run = FinishCorvane(pid, outFile, errFile, 20.0);
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
   if (writer >= 0) ::close(writer);
 
   EXPECT_FALSE(run.timedOut);
@@ -255,13 +265,15 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ClosedStandardOutput, TheBatchFinishesAndSaysSoOnce) {
   ScratchDir dir;
   WriteAudio(dir / "short.wav", Noise(44100, 4410, 2, 0.3f, 1), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
-  WriteAudio(dir / "long.wav", Noise(44100, 20 * 44100, 2, 0.3f, 2), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+  WriteAudio(dir / "long.wav", Noise(44100, 20 * 44100, 2, 0.3f, 2),
+             SF_FORMAT_WAV | SF_FORMAT_FLOAT);
   WriteAudio(dir / "third.wav", Noise(44100, 4410, 2, 0.3f, 3), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
   RunLimits limits;
   limits.standardOutputClosed = true;
-  const RunResult run = RunCorvane(
-      {"process", dir / "short.wav", dir / "long.wav", dir / "third.wav", "--out-dir", dir / "out", "-j", "2", "--json"},
-      limits);
+  const RunResult run =
+      RunCorvane({"process", dir / "short.wav", dir / "long.wav", dir / "third.wav", "--out-dir",
+                  dir / "out", "-j", "2", "--json"},
+                 limits);
   EXPECT_EQ(run.signal, 0);
   EXPECT_EQ(run.exitCode, 1) << run.err;
   const std::string said = "standard output was closed (Broken pipe): the JSON summaries";
@@ -276,7 +288,8 @@ TEST(ClosedStandardOutput, TheBatchFinishesAndSaysSoOnce) {
     written.push_back(entry.path().filename().string());
   }
   std::sort(written.begin(), written.end());
-  EXPECT_EQ(written, (std::vector<std::string>{"long.karaoke.wav", "short.karaoke.wav", "third.karaoke.wav"}));
+  EXPECT_EQ(written, (std::vector<std::string>{"long.karaoke.wav", "short.karaoke.wav",
+                                               "third.karaoke.wav"}));
 }
 
 // The commands that only print: the lost output is said, in the exit code
@@ -286,12 +299,14 @@ TEST(ClosedStandardOutput, PrintingCommandsSaySo) {
   WriteAudio(dir / "in.wav", Noise(44100, 4410, 2, 0.3f, 1), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
   RunLimits limits;
   limits.standardOutputClosed = true;
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"params"}, {"info", dir / "in.wav"}, {"preset", "list", "--json"}}) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"params"},
+                                               {"info", dir / "in.wav"},
+                                               {"preset", "list", "--json"}}) {
     const RunResult run = RunCorvane(args, limits);
     EXPECT_EQ(run.signal, 0) << args[0];
     EXPECT_EQ(run.exitCode, 1) << args[0] << ": " << run.err;
-    EXPECT_NE(run.err.find("corvane: standard output was closed (Broken pipe)"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("corvane: standard output was closed (Broken pipe)"), std::string::npos)
+        << run.err;
   }
 }
 

@@ -43,7 +43,8 @@ std::map<std::string, nlohmann::json> Summaries(const std::string& out) {
 // The names in a folder (hidden ones included).
 std::set<std::string> Names(const std::string& folder) {
   std::set<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename().string());
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.insert(entry.path().filename().string());
   return names;
 }
 
@@ -62,13 +63,14 @@ TEST(Library, RunAgainAfterAnInterruptionDoesOnlyWhatIsMissing) {
   std::string list;
   for (int i = 0; i < 6; ++i) {
     inputs.push_back(dir / ("song " + std::to_string(i) + ".wav"));  // a space in each name
-    list += inputs.back() + (i % 2 == 0 ? "\n" : "\r\n\n");           // CRLF and empty lines too
+    list += inputs.back() + (i % 2 == 0 ? "\n" : "\r\n\n");          // CRLF and empty lines too
     if (i != 3) WriteSong(inputs.back(), 10 + i);
   }
   ASSERT_EQ(::mkfifo(inputs[3].c_str(), 0600), 0);
   WriteText(dir / "list.txt", list);
-  const std::vector<std::string> args = {"process", "--from-list", dir / "list.txt", "--out-dir", dir / "out",
-                                         "--skip-existing", "--json", "-j", "1"};
+  const std::vector<std::string> args = {"process",   "--from-list", dir / "list.txt",
+                                         "--out-dir", dir / "out",   "--skip-existing",
+                                         "--json",    "-j",          "1"};
   const pid_t pid = StartCorvane(args, dir / "run1.out", dir / "run1.err");
   const std::string third = dir / "out/song 2.karaoke.wav";
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -81,7 +83,8 @@ TEST(Library, RunAgainAfterAnInterruptionDoesOnlyWhatIsMissing) {
   EXPECT_EQ(first.exitCode, 130) << first.err;
 
   const std::set<std::string> done = Names(dir / "out");
-  EXPECT_EQ(done, (std::set<std::string>{"song 0.karaoke.wav", "song 1.karaoke.wav", "song 2.karaoke.wav"}));
+  EXPECT_EQ(done, (std::set<std::string>{"song 0.karaoke.wav", "song 1.karaoke.wav",
+                                         "song 2.karaoke.wav"}));
   std::map<std::string, ino_t> inodes;
   for (const std::string& name : done) inodes[name] = Inode(dir / ("out/" + name));
 
@@ -95,10 +98,13 @@ TEST(Library, RunAgainAfterAnInterruptionDoesOnlyWhatIsMissing) {
     const nlohmann::json& s = summaries.at(inputs[i]);
     EXPECT_TRUE(s["ok"].get<bool>()) << s.dump();
     EXPECT_EQ(s.value("skipped", false), i < 3) << s.dump();
-    EXPECT_EQ(ReadAudio(dir / ("out/song " + std::to_string(i) + ".karaoke.wav")).Frames(), kRate / 2);
+    EXPECT_EQ(ReadAudio(dir / ("out/song " + std::to_string(i) + ".karaoke.wav")).Frames(),
+              kRate / 2);
   }
-  EXPECT_NE(second.err.find("skipped, the output is already complete"), std::string::npos) << second.err;
-  for (const auto& [name, inode] : inodes) EXPECT_EQ(Inode(dir / ("out/" + name)), inode) << name << " was rewritten";
+  EXPECT_NE(second.err.find("skipped, the output is already complete"), std::string::npos)
+      << second.err;
+  for (const auto& [name, inode] : inodes)
+    EXPECT_EQ(Inode(dir / ("out/" + name)), inode) << name << " was rewritten";
   EXPECT_EQ(Names(dir / "out").size(), inputs.size()) << "no temporary file is left";
 }
 
@@ -108,19 +114,24 @@ TEST(Library, IncompleteOutputIsNotSkipped) {
   ScratchDir dir;
   WriteSong(dir / "a.wav", 1);
   WriteSong(dir / "b.wav", 2);
-  WriteAudio(dir / "a.karaoke.wav", Noise(kRate, kRate / 4, 2, 0.2f, 3), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+  WriteAudio(dir / "a.karaoke.wav", Noise(kRate, kRate / 4, 2, 0.2f, 3),
+             SF_FORMAT_WAV | SF_FORMAT_FLOAT);
   WriteText(dir / "b.karaoke.wav", "cut short");
-  const RunResult refused = RunCorvane({"process", dir / "a.wav", dir / "b.wav", "--skip-existing", "--quiet"});
+  const RunResult refused =
+      RunCorvane({"process", dir / "a.wav", dir / "b.wav", "--skip-existing", "--quiet"});
   EXPECT_EQ(refused.exitCode, 1);
-  EXPECT_NE(refused.err.find("a.karaoke.wav exists but is not a complete output of " + dir / "a.wav" +
-                             " (it holds 11025 of 22050 frames): --force replaces it."),
+  EXPECT_NE(
+      refused.err.find("a.karaoke.wav exists but is not a complete output of " + dir / "a.wav" +
+                       " (it holds 11025 of 22050 frames): --force replaces it."),
+      std::string::npos)
+      << refused.err;
+  EXPECT_NE(refused.err.find("b.karaoke.wav exists but is not a complete output"),
             std::string::npos)
       << refused.err;
-  EXPECT_NE(refused.err.find("b.karaoke.wav exists but is not a complete output"), std::string::npos) << refused.err;
   EXPECT_EQ(ReadText(dir / "b.karaoke.wav"), "cut short");
 
-  const RunResult replaced =
-      RunCorvane({"process", dir / "a.wav", dir / "b.wav", "--skip-existing", "--force", "--quiet"});
+  const RunResult replaced = RunCorvane(
+      {"process", dir / "a.wav", dir / "b.wav", "--skip-existing", "--force", "--quiet"});
   EXPECT_EQ(replaced.exitCode, 0) << replaced.err;
   EXPECT_EQ(ReadAudio(dir / "a.karaoke.wav").Frames(), kRate / 2);
   EXPECT_EQ(ReadAudio(dir / "b.karaoke.wav").Frames(), kRate / 2);
@@ -132,8 +143,9 @@ TEST(Library, ListOnStandardInputAndAFailingFile) {
   ScratchDir dir;
   WriteSong(dir / "a.wav", 1);
   WriteSong(dir / "c.wav", 3);
-  const std::string command = "printf '%s\\n' '" + dir / "a.wav" + "' '" + dir / "missing.wav" + "' '" + dir / "c.wav" +
-                              "' | '" CORVANE_CLI_PATH "' process --from-list - --quiet 2>'" + dir / "err.txt" + "'";
+  const std::string command =
+      "printf '%s\\n' '" + dir / "a.wav" + "' '" + dir / "missing.wav" + "' '" + dir / "c.wav" +
+      "' | '" CORVANE_CLI_PATH "' process --from-list - --quiet 2>'" + dir / "err.txt" + "'";
   const int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 1) << ReadText(dir / "err.txt");
@@ -156,8 +168,8 @@ TEST(Library, NamesThatAreNotUtf8ReachTheJsonIntact) {
   // The preset file's name reaches each summary too.
   const std::string preset = dir / "r\xe9glage.json";
   ASSERT_EQ(RunCorvane({"preset", "save", preset}).exitCode, 0);
-  const RunResult run = RunCorvane(
-      {"process", "--from-list", dir / "list.txt", "--out-dir", dir / "out", "--preset", preset, "--json", "-j", "1"});
+  const RunResult run = RunCorvane({"process", "--from-list", dir / "list.txt", "--out-dir",
+                                    dir / "out", "--preset", preset, "--json", "-j", "1"});
   EXPECT_EQ(run.exitCode, 1) << run.err;  // the missing file
   EXPECT_EQ(ReadAudio(dir / "out/caf\xe9.karaoke.wav").Frames(), kRate / 2);
   EXPECT_EQ(ReadAudio(dir / "out/last.karaoke.wav").Frames(), kRate / 2);
@@ -175,7 +187,8 @@ TEST(Library, NamesThatAreNotUtf8ReachTheJsonIntact) {
   std::size_t start = 0;
   while (start < run.out.size()) {
     const std::size_t end = run.out.find('\n', start);
-    lines.push_back(nlohmann::json::parse(run.out.substr(start, end - start)));  // throws on invalid text
+    lines.push_back(
+        nlohmann::json::parse(run.out.substr(start, end - start)));  // throws on invalid text
     start = end + 1;
   }
   ASSERT_EQ(lines.size(), 3u) << run.out;
@@ -203,7 +216,8 @@ TEST(Library, ALongListIsPlannedWithoutComparingEveryPair) {
   WriteSong(dir / "a.wav", 1);
   WriteSong(dir / "b.wav", 2);
   std::string list;
-  for (int i = 0; i < 4000; ++i) list += dir / ("missing/song " + std::to_string(i) + ".wav") + "\n";
+  for (int i = 0; i < 4000; ++i)
+    list += dir / ("missing/song " + std::to_string(i) + ".wav") + "\n";
   // Among them: an input whose output is another input, spelt differently.
   list += dir / "a.wav" + "\n" + dir / "./x/../a.karaoke.wav" + "\n" + dir / "b.wav" + "\n";
   WriteSong(dir / "a.karaoke.wav", 3);
@@ -213,7 +227,8 @@ TEST(Library, ALongListIsPlannedWithoutComparingEveryPair) {
   const RunResult run = RunCorvane({"process", "--from-list", dir / "list.txt", "--quiet"}, limits);
   ASSERT_FALSE(run.timedOut);
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_NE(run.err.find(dir / "a.wav: its output " + dir / "a.karaoke.wav" + " is another input of this run"),
+  EXPECT_NE(run.err.find(dir / "a.wav: its output " + dir / "a.karaoke.wav" +
+                         " is another input of this run"),
             std::string::npos);
   EXPECT_EQ(ReadAudio(dir / "b.karaoke.wav").Frames(), kRate / 2);
 }
@@ -228,11 +243,13 @@ TEST(Library, APipeWhereAnOutputWouldGoIsRefusedWithoutWaiting) {
   WriteSong(dir / "b.wav", 2);
   ASSERT_EQ(::mkfifo((dir / "a.karaoke.wav").c_str(), 0600), 0);
   const std::string refusal =
-      dir / "a.karaoke.wav" + " is a pipe, not a regular file: only regular files are replaced, even with --force.";
+      dir / "a.karaoke.wav" +
+      " is a pipe, not a regular file: only regular files are replaced, even with --force.";
   RunLimits limits;
   limits.seconds = 60.0;
   for (const bool force : {false, true}) {
-    std::vector<std::string> args = {"process", dir / "a.wav", dir / "b.wav", "--skip-existing", "--quiet"};
+    std::vector<std::string> args = {"process", dir / "a.wav", dir / "b.wav", "--skip-existing",
+                                     "--quiet"};
     if (force) args.push_back("--force");
     const RunResult run = RunCorvane(args, limits);
     ASSERT_FALSE(run.timedOut) << "force " << force;
@@ -267,54 +284,63 @@ TEST_P(CutOutput, IsNotCompleteAndIsNeverSkipped) {
   ASSERT_EQ(RunCorvane({"process", dir / "in.wav", "-o", out, "--quiet"}).exitCode, 0);
   const RunResult again = RunCorvane({"process", dir / "in.wav", "-o", out, "--skip-existing"});
   ASSERT_EQ(again.exitCode, 0) << again.err;
-  ASSERT_NE(again.err.find("skipped, the output is already complete"), std::string::npos) << again.err;
+  ASSERT_NE(again.err.find("skipped, the output is already complete"), std::string::npos)
+      << again.err;
 
   const std::string whole = ReadText(out);
-  const std::size_t kept =
-      c.keptBytes >= 0 ? static_cast<std::size_t>(c.keptBytes) : whole.size() - static_cast<std::size_t>(-c.keptBytes);
+  const std::size_t kept = c.keptBytes >= 0 ? static_cast<std::size_t>(c.keptBytes)
+                                            : whole.size() - static_cast<std::size_t>(-c.keptBytes);
   ASSERT_LT(kept, whole.size());
   WriteText(out, whole.substr(0, kept));
-  const RunResult cut = RunCorvane({"process", dir / "in.wav", "-o", out, "--skip-existing", "--json"});
+  const RunResult cut =
+      RunCorvane({"process", dir / "in.wav", "-o", out, "--skip-existing", "--json"});
   EXPECT_EQ(cut.exitCode, 1) << cut.err;
   EXPECT_EQ(cut.err.find("skipped"), std::string::npos) << cut.err;
-  EXPECT_NE(cut.err.find(out + " exists but is not a complete output of " + dir / "in.wav" + " ("), std::string::npos)
+  EXPECT_NE(cut.err.find(out + " exists but is not a complete output of " + dir / "in.wav" + " ("),
+            std::string::npos)
       << cut.err;
   EXPECT_NE(cut.err.find("): --force replaces it."), std::string::npos) << cut.err;
   for (const std::string& garbled : {std::string("-1 of"), std::string(".)"), "(" + out}) {
     EXPECT_EQ(cut.err.find(garbled), std::string::npos) << garbled << " in " << cut.err;
   }
   EXPECT_EQ(ReadText(out).size(), kept);  // left as it was
-  const RunResult replaced = RunCorvane({"process", dir / "in.wav", "-o", out, "--skip-existing", "--force", "-q"});
+  const RunResult replaced =
+      RunCorvane({"process", dir / "in.wav", "-o", out, "--skip-existing", "--force", "-q"});
   EXPECT_EQ(replaced.exitCode, 0) << replaced.err;
   EXPECT_EQ(ReadAudio(out).Frames(), 2 * 48000);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, CutOutput,
-    ::testing::Values(CutCase{"flac", 9000}, CutCase{"flac", -1000}, CutCase{"mp3", 9000}, CutCase{"mp3", -1000},
-                      CutCase{"ogg", 9000}, CutCase{"ogg", -1000}, CutCase{"opus", 9000}, CutCase{"opus", -1000},
-                      CutCase{"wav", 9000}, CutCase{"aiff", 9000}, CutCase{"w64", 9000}, CutCase{"au", 9000},
+    ::testing::Values(CutCase{"flac", 9000}, CutCase{"flac", -1000}, CutCase{"mp3", 9000},
+                      CutCase{"mp3", -1000}, CutCase{"ogg", 9000}, CutCase{"ogg", -1000},
+                      CutCase{"opus", 9000}, CutCase{"opus", -1000}, CutCase{"wav", 9000},
+                      CutCase{"aiff", 9000}, CutCase{"w64", 9000}, CutCase{"au", 9000},
                       CutCase{"caf", 9000}),
     [](const auto& info) {
       return std::string(info.param.extension) +
-             (info.param.keptBytes >= 0 ? "_first_" + std::to_string(info.param.keptBytes) + "_bytes"
-                                        : "_all_but_the_last_" + std::to_string(-info.param.keptBytes) + "_bytes");
+             (info.param.keptBytes >= 0
+                  ? "_first_" + std::to_string(info.param.keptBytes) + "_bytes"
+                  : "_all_but_the_last_" + std::to_string(-info.param.keptBytes) + "_bytes");
     });
 
 // `info` on a regular file whose length cannot be read says what is wrong
 // with it; processing it says how much could be read.
 TEST(Library, ADamagedFileIsCalledSo) {
   ScratchDir dir;
-  WriteAudio(dir / "whole.ogg", Noise(kRate, 2 * kRate, 2, 0.2f, 4), SF_FORMAT_OGG | SF_FORMAT_VORBIS);
+  WriteAudio(dir / "whole.ogg", Noise(kRate, 2 * kRate, 2, 0.2f, 4),
+             SF_FORMAT_OGG | SF_FORMAT_VORBIS);
   const std::string whole = ReadText(dir / "whole.ogg");
   WriteText(dir / "cut.ogg", whole.substr(0, whole.size() / 2));
   const RunResult info = RunCorvane({"info", dir / "cut.ogg"});
   EXPECT_EQ(info.exitCode, 0) << info.err;
-  EXPECT_NE(info.out.find("length:  unknown: the file is damaged or incomplete"), std::string::npos) << info.out;
+  EXPECT_NE(info.out.find("length:  unknown: the file is damaged or incomplete"), std::string::npos)
+      << info.out;
   EXPECT_EQ(info.out.find("not seekable"), std::string::npos) << info.out;
   const RunResult run = RunCorvane({"process", dir / "cut.ogg", "-o", dir / "out.wav", "--quiet"});
   EXPECT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_NE(run.err.find("warning: " + dir / "cut.ogg" + " is damaged or incomplete (its length cannot be read)"),
+  EXPECT_NE(run.err.find("warning: " + dir / "cut.ogg" +
+                         " is damaged or incomplete (its length cannot be read)"),
             std::string::npos)
       << run.err;
 }

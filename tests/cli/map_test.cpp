@@ -52,8 +52,8 @@ struct MapCase {
   const char* mode;
   int width;
   int height;
-  Hue centre;  // the centre tone's row
-  Hue side;    // the side tone's row
+  Hue centre;           // the centre tone's row
+  Hue side;             // the side tone's row
   bool refine = false;  // the map of the refined output, whose mask it shows
 };
 
@@ -64,9 +64,9 @@ TEST_P(Map, SizeAndColoursFollowTheSeparation) {
   ScratchDir dir;
   WriteAudio(dir / "tones.wav", CentreAndSideTones(2 * kRate), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
   const std::string size = std::to_string(c.width) + "x" + std::to_string(c.height);
-  const RunResult run = RunCorvane({"process", dir / "tones.wav", "-o", dir / "out.wav", "--mode", c.mode, "--map",
-                                    dir / "map.png", "--map-size", size, "--preset", "default", "--refine",
-                                    c.refine ? "on" : "off"});
+  const RunResult run = RunCorvane({"process", dir / "tones.wav", "-o", dir / "out.wav", "--mode",
+                                    c.mode, "--map", dir / "map.png", "--map-size", size,
+                                    "--preset", "default", "--refine", c.refine ? "on" : "off"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.err.find("; refined; ") != std::string::npos, c.refine) << run.err;
   EXPECT_NE(run.err.find("map " + dir / "map.png"), std::string::npos) << run.err;
@@ -84,7 +84,8 @@ TEST_P(Map, SizeAndColoursFollowTheSeparation) {
   // Across the middle of the plot, away from the fades at both ends.
   for (double share : {0.3, 0.5, 0.7}) {
     const int x = layout.plot.left + static_cast<int>(share * layout.plot.Width());
-    ExpectHue(picture.Pixel(x, cli::MapRowOf(layout, cells, kCentreHz)), c.centre, "the centre tone");
+    ExpectHue(picture.Pixel(x, cli::MapRowOf(layout, cells, kCentreHz)), c.centre,
+              "the centre tone");
     ExpectHue(picture.Pixel(x, cli::MapRowOf(layout, cells, kSideHz)), c.side, "the side tone");
     // Where neither tone is, the input is silent: dark.
     const platform::TColor quiet = picture.Pixel(x, cli::MapRowOf(layout, cells, 200.0));
@@ -94,11 +95,14 @@ TEST_P(Map, SizeAndColoursFollowTheSeparation) {
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, Map,
-    testing::Values(MapCase{"remove", 800, 400, Hue::kHigh, Hue::kLow},   // centre removed, side kept
-                    MapCase{"isolate", 1200, 600, Hue::kHigh, Hue::kLow},  // centre kept, side dropped
-                    MapCase{"remove", 800, 400, Hue::kHigh, Hue::kLow, true},
-                    MapCase{"isolate", 1200, 600, Hue::kHigh, Hue::kLow, true}),
-    [](const auto& info) { return std::string(info.param.mode) + (info.param.refine ? "_refined" : ""); });
+    testing::Values(
+        MapCase{"remove", 800, 400, Hue::kHigh, Hue::kLow},    // centre removed, side kept
+        MapCase{"isolate", 1200, 600, Hue::kHigh, Hue::kLow},  // centre kept, side dropped
+        MapCase{"remove", 800, 400, Hue::kHigh, Hue::kLow, true},
+        MapCase{"isolate", 1200, 600, Hue::kHigh, Hue::kLow, true}),
+    [](const auto& info) {
+      return std::string(info.param.mode) + (info.param.refine ? "_refined" : "");
+    });
 
 // The picture never replaces the input, the output or an existing file
 // without --force, and names one picture for one input; each refusal comes
@@ -114,11 +118,21 @@ TEST(MapRefusals, NothingIsReplacedOrProcessed) {
     const char* message;
   };
   const std::vector<Case> cases = {
-      {{dir / "a.wav", dir / "b.wav", "--out-dir", dir / "out", "--map", dir / "m.png"}, 2, "single input"},
-      {{dir / "a.wav", "-o", dir / "out.wav", "--map", dir / "a.wav", "--force"}, 2, "the input or the output"},
-      {{dir / "a.wav", "-o", dir / "out.wav", "--map", dir / "out.wav"}, 2, "the input or the output"},
-      {{dir / "a.wav", "-o", dir / "out.wav", "--map", dir / "m.png", "--map-size", "100x50"}, 2, "picture size"},
-      {{dir / "a.wav", "-o", dir / "out.wav", "--map", dir / "m.png", "--map-size", "wide"}, 2, "picture size"},
+      {{dir / "a.wav", dir / "b.wav", "--out-dir", dir / "out", "--map", dir / "m.png"},
+       2,
+       "single input"},
+      {{dir / "a.wav", "-o", dir / "out.wav", "--map", dir / "a.wav", "--force"},
+       2,
+       "the input or the output"},
+      {{dir / "a.wav", "-o", dir / "out.wav", "--map", dir / "out.wav"},
+       2,
+       "the input or the output"},
+      {{dir / "a.wav", "-o", dir / "out.wav", "--map", dir / "m.png", "--map-size", "100x50"},
+       2,
+       "picture size"},
+      {{dir / "a.wav", "-o", dir / "out.wav", "--map", dir / "m.png", "--map-size", "wide"},
+       2,
+       "picture size"},
       {{dir / "a.wav", "-o", dir / "out.wav", "--map", dir / "taken.png"}, 1, "already exists"},
   };
   for (const Case& c : cases) {

@@ -13,8 +13,8 @@ namespace {
 
 const std::vector<std::string> kNames = {"karaoke", "karaoke-gentle", "vocals", "default"};
 
-nlohmann::ordered_json Saved(const ScratchDir& dir, const std::string& file, std::vector<std::string> options,
-                             const std::string& cwd = "") {
+nlohmann::ordered_json Saved(const ScratchDir& dir, const std::string& file,
+                             std::vector<std::string> options, const std::string& cwd = "") {
   std::vector<std::string> args = {"preset", "save", dir / file, "--force"};
   args.insert(args.end(), options.begin(), options.end());
   const RunResult run = RunCorvane(args, {}, cwd);
@@ -46,8 +46,9 @@ TEST(NamedPresets, NameAndFileGiveTheSameValuesAndOutput) {
     EXPECT_EQ(Saved(dir, "again.json", {"--preset", dir / (name + ".json")}), byName);
 
     for (const std::string& preset : {name, dir / (name + ".json")}) {
-      const RunResult run = RunCorvane({"process", dir / "in.wav", "-o", dir / (preset == name ? "a.wav" : "b.wav"),
-                                        "--preset", preset, "--force", "--quiet"});
+      const RunResult run =
+          RunCorvane({"process", dir / "in.wav", "-o", dir / (preset == name ? "a.wav" : "b.wav"),
+                      "--preset", preset, "--force", "--quiet"});
       ASSERT_EQ(run.exitCode, 0) << run.err;
     }
     EXPECT_EQ(ReadAudio(dir / "a.wav").samples, ReadAudio(dir / "b.wav").samples);
@@ -94,7 +95,8 @@ TEST(NamedPresets, OptionsOverrideTheNamedValues) {
 TEST(NamedPresets, NameWinsOverAFileOfThatName) {
   ScratchDir dir;
   WriteText(dir / "vocals", R"({"Mode": 0.0, "CentreWidth": 0.9})");
-  EXPECT_EQ(Saved(dir, "named.json", {"--preset", "vocals"}, dir.Path())["Mode"].get<double>(), 1.0);
+  EXPECT_EQ(Saved(dir, "named.json", {"--preset", "vocals"}, dir.Path())["Mode"].get<double>(),
+            1.0);
   const nlohmann::ordered_json file = Saved(dir, "file.json", {"--preset", "./vocals"}, dir.Path());
   EXPECT_EQ(file["Mode"].get<double>(), 0.0);
   EXPECT_FLOAT_EQ(file["CentreWidth"].get<float>(), 0.9f);
@@ -104,13 +106,17 @@ TEST(NamedPresets, UnknownNameIsRefusedWithTheNamesListed) {
   ScratchDir dir;
   WriteAudio(dir / "in.wav", Noise(44100, 4410, 2, 0.3f, 1), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
   for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"process", dir / "in.wav", "-o", dir / "out.wav", "--preset", "karoake"},
+       {std::vector<std::string>{"process", dir / "in.wav", "-o", dir / "out.wav", "--preset",
+                                 "karoake"},
         std::vector<std::string>{"preset", "save", dir / "p.json", "--preset", "Karaoke"},
-        std::vector<std::string>{"process", dir / "in.wav", "-o", dir / "out.wav", "--preset", dir / "missing.json"}}) {
+        std::vector<std::string>{"process", dir / "in.wav", "-o", dir / "out.wav", "--preset",
+                                 dir / "missing.json"}}) {
     const RunResult run = RunCorvane(args);
     EXPECT_EQ(run.exitCode, 2);
-    EXPECT_NE(run.err.find("is neither a built-in preset nor an existing file"), std::string::npos) << run.err;
-    for (const std::string& name : kNames) EXPECT_NE(run.err.find(name), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("is neither a built-in preset nor an existing file"), std::string::npos)
+        << run.err;
+    for (const std::string& name : kNames)
+      EXPECT_NE(run.err.find(name), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("corvane preset list"), std::string::npos) << run.err;
   }
   EXPECT_FALSE(Exists(dir / "out.wav"));
@@ -130,7 +136,8 @@ TEST(NamedPresets, ListShowsOneLinePerPreset) {
   ASSERT_EQ(lines.size(), kNames.size()) << run.out;
   for (std::size_t i = 0; i < kNames.size(); ++i) {
     EXPECT_EQ(lines[i].rfind(kNames[i] + " ", 0), 0u) << lines[i];
-    EXPECT_GT(lines[i].size(), kNames[i].size() + 10) << "a description follows the name: " << lines[i];
+    EXPECT_GT(lines[i].size(), kNames[i].size() + 10)
+        << "a description follows the name: " << lines[i];
   }
 }
 

@@ -23,8 +23,9 @@ TEST(Outputs, BatchNamesFollowTheModeAndKeepTheInputFormat) {
   for (const char* mode : {"remove", "isolate"}) {
     const std::string word = std::string(mode) == "remove" ? "karaoke" : "vocals";
     // The effect's own output: 16-bit files reach it as 16-bit buffers.
-    const RunResult run = RunCorvane({"process", dir / "a.wav", dir / "b.flac", dir / "c.aiff", "--out-dir",
-                                      dir / "out", "-j", "3", "--mode", mode, "--json", "--refine", "off"});
+    const RunResult run =
+        RunCorvane({"process", dir / "a.wav", dir / "b.flac", dir / "c.aiff", "--out-dir",
+                    dir / "out", "-j", "3", "--mode", mode, "--json", "--refine", "off"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
 
     const Audio a = ReadAudio(dir / ("out/a." + word + ".wav"));
@@ -77,7 +78,8 @@ TEST(Outputs, ExtensionPicksTheOutputFormat) {
   ScratchDir dir;
   int n = 0;
   for (const Case& c : cases) {
-    const std::string in = dir / ("in" + std::to_string(n) + (c.inputFormat & SF_FORMAT_FLAC ? ".flac" : ".wav"));
+    const std::string in =
+        dir / ("in" + std::to_string(n) + (c.inputFormat & SF_FORMAT_FLAC ? ".flac" : ".wav"));
     const std::string out = dir / (std::to_string(n) + c.output);
     ++n;
     WriteAudio(in, Noise(44100, 6000, 2, 0.3f, 4), c.inputFormat);
@@ -96,14 +98,16 @@ TEST(Outputs, ProgressLinesWhenNotATerminalAndNoneWhenQuiet) {
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_NE(run.err.find("song.wav: processing\n"), std::string::npos) << run.err;
   // The effect's latency and the refinement stage's are compensated.
-  const std::int64_t latency = 1280 + cli::SpectralRefiner(44100, cli::RefineRecipeFor(false)).Latency();
+  const std::int64_t latency =
+      1280 + cli::SpectralRefiner(44100, cli::RefineRecipeFor(false)).Latency();
   EXPECT_NE(run.err.find(dir / "song.wav -> " + dir / "song.karaoke.wav: 0:00.2, latency of " +
                          std::to_string(latency) + " frames compensated, peak "),
             std::string::npos)
       << run.err;
   // Without --preset the built-in karaoke preset is used, the output is
   // refined, and the line says so.
-  EXPECT_NE(run.err.find("; preset karaoke (the default for Remove); refined; "), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("; preset karaoke (the default for Remove); refined; "), std::string::npos)
+      << run.err;
   EXPECT_EQ(run.err.find('\x1b'), std::string::npos) << "no terminal codes in plain output";
   EXPECT_TRUE(run.out.empty());
 
@@ -125,12 +129,15 @@ TEST(Outputs, AnOutputBeyondFullScaleIsWarnedAbout) {
     const char* warning;  // empty: none
   };
   const Case cases[] = {
-      {"loud.wav", "20", "dBFS, above full scale: the float file keeps it, but players clip it; lower --gain-db by"},
-      {"loud.flac", "20", "samples reached full scale and were clipped; a lower --gain-db avoids it."},
+      {"loud.wav", "20",
+       "dBFS, above full scale: the float file keeps it, but players clip it; lower --gain-db by"},
+      {"loud.flac", "20",
+       "samples reached full scale and were clipped; a lower --gain-db avoids it."},
       {"fine.wav", "0", ""},
   };
   for (const Case& c : cases) {
-    const RunResult run = RunCorvane({"process", dir / "in.wav", "-o", dir / c.output, "--gain-db", c.gainDb, "-q"});
+    const RunResult run =
+        RunCorvane({"process", dir / "in.wav", "-o", dir / c.output, "--gain-db", c.gainDb, "-q"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     if (*c.warning == '\0') {
       EXPECT_TRUE(run.err.empty()) << run.err;
@@ -146,8 +153,9 @@ TEST(Info, ShowsFormatRateLengthAndLatency) {
   WriteAudio(dir / "a.wav", Noise(96000, 48000, 2, 0.3f, 1), SF_FORMAT_WAV | SF_FORMAT_PCM_16);
   const RunResult direct = RunCorvane({"info", dir / "a.wav"});
   ASSERT_EQ(direct.exitCode, 0) << direct.err;
-  for (const char* text : {"WAV (Microsoft), Signed 16 bit PCM, 2 channels", "96000 Hz", "0:00.5 (48000 frames)",
-                           "16-bit buffers", "latency 2560 frames (26.7 ms)"}) {
+  for (const char* text :
+       {"WAV (Microsoft), Signed 16 bit PCM, 2 channels", "96000 Hz", "0:00.5 (48000 frames)",
+        "16-bit buffers", "latency 2560 frames (26.7 ms)"}) {
     EXPECT_NE(direct.out.find(text), std::string::npos) << text << "\n" << direct.out;
   }
   const RunResult reblocking = RunCorvane({"info", dir / "a.wav", "--drive", "reblocking"});
@@ -214,8 +222,9 @@ TEST(Outputs, EffectReportsAreDrainedOnceWithTheirCounts) {
   const std::vector<cli::EffectReport> reports = cli::DrainEffectReports(lost);
   EXPECT_EQ(lost, 0);
   ASSERT_EQ(reports.size(), 1u);
-  EXPECT_EQ(reports[0].message,
-            "the input format's samples cannot be converted safely; the buffer was left unprocessed");
+  EXPECT_EQ(
+      reports[0].message,
+      "the input format's samples cannot be converted safely; the buffer was left unprocessed");
   EXPECT_EQ(reports[0].count, 3);
   EXPECT_TRUE(cli::DrainEffectReports(lost).empty());
 }

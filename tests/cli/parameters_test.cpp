@@ -11,7 +11,8 @@
 namespace corvane::clitest {
 namespace {
 
-nlohmann::ordered_json SavedPreset(const ScratchDir& dir, const std::string& name, std::vector<std::string> options) {
+nlohmann::ordered_json SavedPreset(const ScratchDir& dir, const std::string& name,
+                                   std::vector<std::string> options) {
   std::vector<std::string> args = {"preset", "save", dir / name};
   args.insert(args.end(), options.begin(), options.end());
   const RunResult run = RunCorvane(args);
@@ -53,7 +54,7 @@ TEST(Presets, UnitOptionsMapToRawValues) {
       {{"--treble-hz", "off"}, "TrebleCutoff", 1.0},
       {{"--width", "0.35"}, "CentreWidth", 0.35},
       {{"--phase-window-deg", "180"}, "PhaseWindow", 1.0},
-      {{"--phase-window-deg", "0.7"}, "PhaseWindow", 0.0},  // the knob's end as it is shown
+      {{"--phase-window-deg", "0.7"}, "PhaseWindow", 0.0},   // the knob's end as it is shown
       {{"--phase-window-deg", "19.6"}, "PhaseWindow", 0.6},  // the default as it is shown
       {{"--lifter", "on"}, "EnableLifter", 1.0},
       {{"--track-low-hz", "130.8"}, "TrackLow", 1.0 / 3.0},
@@ -67,16 +68,19 @@ TEST(Presets, UnitOptionsMapToRawValues) {
   };
   ScratchDir dir;
   for (const Case& c : cases) {
-    const nlohmann::ordered_json preset = SavedPreset(dir, std::string(c.name) + ".json", c.options);
-    EXPECT_NEAR(preset[c.name].get<double>(), c.raw, 1e-6) << c.options.front() << " " << c.options.back();
+    const nlohmann::ordered_json preset =
+        SavedPreset(dir, std::string(c.name) + ".json", c.options);
+    EXPECT_NEAR(preset[c.name].get<double>(), c.raw, 1e-6)
+        << c.options.front() << " " << c.options.back();
     std::remove((dir / (std::string(c.name) + ".json")).c_str());
   }
 }
 
 TEST(Presets, RoundTripThroughAFileGivesTheSameValuesAndOutput) {
   ScratchDir dir;
-  const std::vector<std::string> options = {"--mode", "isolate", "--gain-db", "-3", "--bass-hz", "150",
-                                            "--treble-hz", "6000", "--lifter", "on", "--track-octaves", "2.5"};
+  const std::vector<std::string> options = {"--mode",    "isolate", "--gain-db",       "-3",
+                                            "--bass-hz", "150",     "--treble-hz",     "6000",
+                                            "--lifter",  "on",      "--track-octaves", "2.5"};
   SavedPreset(dir, "a.json", options);
   SavedPreset(dir, "b.json", {"--preset", dir / "a.json"});
   EXPECT_EQ(ReadText(dir / "a.json"), ReadText(dir / "b.json"));
@@ -85,8 +89,9 @@ TEST(Presets, RoundTripThroughAFileGivesTheSameValuesAndOutput) {
   // default preset also turns the refinement stage off, which a file saved
   // without --preset leaves to the command line.)
   WriteAudio(dir / "in.wav", CentreTone(44100, 30000), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
-  std::vector<std::string> direct = {"process", dir / "in.wav", "-o", dir / "direct.wav", "--quiet", "--preset",
-                                     "default", "--refine", "on"};
+  std::vector<std::string> direct = {"process",          dir / "in.wav", "-o",
+                                     dir / "direct.wav", "--quiet",      "--preset",
+                                     "default",          "--refine",     "on"};
   direct.insert(direct.end(), options.begin(), options.end());
   ASSERT_EQ(RunCorvane(direct).exitCode, 0);
   ASSERT_EQ(RunCorvane({"process", dir / "in.wav", "-o", dir / "preset.wav", "--quiet", "--preset",
@@ -98,7 +103,8 @@ TEST(Presets, RoundTripThroughAFileGivesTheSameValuesAndOutput) {
 
   // A preset may name fewer parameters; options after it win.
   WriteText(dir / "partial.json", R"({"Gain": 0.25})");
-  const nlohmann::ordered_json merged = SavedPreset(dir, "merged.json", {"--preset", dir / "partial.json", "--width", "0.5"});
+  const nlohmann::ordered_json merged =
+      SavedPreset(dir, "merged.json", {"--preset", dir / "partial.json", "--width", "0.5"});
   EXPECT_EQ(merged["Gain"].get<double>(), 0.25);
   EXPECT_EQ(merged["CentreWidth"].get<double>(), 0.5);
   EXPECT_EQ(merged["Mode"].get<double>(), 0.0);
@@ -107,12 +113,30 @@ TEST(Presets, RoundTripThroughAFileGivesTheSameValuesAndOutput) {
 TEST(Params, ListsEveryParameterWithItsRangeAndEnds) {
   const RunResult run = RunCorvane({"params"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
-  for (const char* text : {"Mode", "Gain", "EnableCentre", "BassCutoff", "TrebleCutoff", "CentreWidth",
-                           "CentreProfile", "PhaseWindow", "PhaseProfile", "EnableLifter", "TrackLow",
-                           "TrackRange", "NodeWidth", "LongNodes", "TrackNode", "ShortNode",
-                           "range -20 to 20 dB", "range 50 to 800 Hz", "at 0: -20 dB; at 1: +20 dB",
-                           "--track-octaves", "--phase-window-deg", "range 0.7 to 180 degrees",
-                           "default 19.6 degrees (raw 0.6)", "default 185 Hz (raw 0.5)"}) {
+  for (const char* text : {"Mode",
+                           "Gain",
+                           "EnableCentre",
+                           "BassCutoff",
+                           "TrebleCutoff",
+                           "CentreWidth",
+                           "CentreProfile",
+                           "PhaseWindow",
+                           "PhaseProfile",
+                           "EnableLifter",
+                           "TrackLow",
+                           "TrackRange",
+                           "NodeWidth",
+                           "LongNodes",
+                           "TrackNode",
+                           "ShortNode",
+                           "range -20 to 20 dB",
+                           "range 50 to 800 Hz",
+                           "at 0: -20 dB; at 1: +20 dB",
+                           "--track-octaves",
+                           "--phase-window-deg",
+                           "range 0.7 to 180 degrees",
+                           "default 19.6 degrees (raw 0.6)",
+                           "default 185 Hz (raw 0.5)"}) {
     EXPECT_NE(run.out.find(text), std::string::npos) << text;
   }
 }

@@ -43,9 +43,11 @@ std::vector<double> Voice(int rate, std::int64_t frames) {
   for (std::int64_t i = 0; i < frames; ++i) {
     const double t = static_cast<double>(i) / rate;
     const double note = 200.0 * std::pow(2.0, std::floor(std::fmod(t * 2.5, 12.0)) / 12.0);
-    phase += 2.0 * std::numbers::pi * note * (1.0 + 0.012 * std::sin(2.0 * std::numbers::pi * 5.0 * t)) / rate;
+    phase += 2.0 * std::numbers::pi * note *
+             (1.0 + 0.012 * std::sin(2.0 * std::numbers::pi * 5.0 * t)) / rate;
     const double inPhrase = std::fmod(t, 1.6);
-    const double envelope = inPhrase < 1.3 ? std::min(1.0, std::min(inPhrase, 1.3 - inPhrase) / 0.04) : 0.0;
+    const double envelope =
+        inPhrase < 1.3 ? std::min(1.0, std::min(inPhrase, 1.3 - inPhrase) / 0.04) : 0.0;
     double v = 0.0;
     for (int h = 1; h * note < 5000.0; ++h) {
       const double f = h * note;
@@ -67,7 +69,8 @@ std::vector<double> Plucks(int rate, std::int64_t frames, double base, unsigned 
     for (std::int64_t i = 0; i < every && start + i < frames; ++i) {
       const double t = static_cast<double>(i) / rate;
       double s = 0.0;
-      for (int h = 1; h <= 8; ++h) s += std::exp(-t * (4.0 + h)) * std::sin(2.0 * std::numbers::pi * h * f * t) / h;
+      for (int h = 1; h <= 8; ++h)
+        s += std::exp(-t * (4.0 + h)) * std::sin(2.0 * std::numbers::pi * h * f * t) / h;
       out[static_cast<std::size_t>(start + i)] = s;
     }
   }
@@ -82,8 +85,8 @@ std::vector<double> Tail(const std::vector<double>& voice, int rate, unsigned se
   // Sparse reflections, one every 2 ms or so, decaying by 1/e in 0.15 s.
   std::vector<std::pair<std::size_t, double>> taps;
   std::uniform_int_distribution<int> gap(rate / 1000, 3 * rate / 1000);
-  for (std::size_t at = static_cast<std::size_t>(rate / 100); at < static_cast<std::size_t>(0.6 * rate);
-       at += static_cast<std::size_t>(gap(random))) {
+  for (std::size_t at = static_cast<std::size_t>(rate / 100);
+       at < static_cast<std::size_t>(0.6 * rate); at += static_cast<std::size_t>(gap(random))) {
     taps.emplace_back(at, white(random) * std::exp(-static_cast<double>(at) / (0.15 * rate)));
   }
   std::vector<double> out(voice.size(), 0.0);
@@ -114,7 +117,8 @@ Parts MakeParts(int rate, std::int64_t frames) {
   const std::vector<double> voice = Voice(rate, frames);
   const std::vector<double> tailLeft = Tail(voice, rate, 10);
   const std::vector<double> tailRight = Tail(voice, rate, 11);
-  const double tailGain = std::sqrt(0.5 * Energy(voice) / (0.5 * (Energy(tailLeft) + Energy(tailRight))));
+  const double tailGain =
+      std::sqrt(0.5 * Energy(voice) / (0.5 * (Energy(tailLeft) + Energy(tailRight))));
   const std::vector<double> left = Plucks(rate, frames, 330.0, 1);
   const std::vector<double> right = Plucks(rate, frames, 247.0, 2);
   std::mt19937 random(3);
@@ -157,11 +161,14 @@ double Sdr(const Audio& output, const Audio& target) {
 // program aligns it.
 std::vector<float> EffectOutput(const std::string& path, const ParameterSet& parameters) {
   AudioInput in(path);
-  EffectSession session("test", in.SampleRate(), SampleFormat::kFloat32, parameters, DriveMode::kDirect);
+  EffectSession session("test", in.SampleRate(), SampleFormat::kFloat32, parameters,
+                        DriveMode::kDirect);
   std::vector<float> out;
   RunAligned<float>(
       session, [&](float* data, std::int64_t frames) { return in.Read(data, frames); },
-      [&](const float* data, std::int64_t frames) { out.insert(out.end(), data, data + 2 * frames); },
+      [&](const float* data, std::int64_t frames) {
+        out.insert(out.end(), data, data + 2 * frames);
+      },
       [](std::int64_t) { return true; });
   return out;
 }
@@ -175,8 +182,9 @@ TEST(RefineOff, IsTheEffectsOwnOutput) {
   clitest::WriteAudio(dir / "in.wav", parts.mix, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
   // The karaoke preset without its lifter, whose silence floor comes from a
   // generator this test process shares with the others.
-  const nlohmann::json off = Summary(RunCorvane({"process", dir / "in.wav", "-o", dir / "off.wav", "--refine", "off",
-                                                 "--balance", "off", "--lifter", "off", "--json", "--quiet"}));
+  const nlohmann::json off =
+      Summary(RunCorvane({"process", dir / "in.wav", "-o", dir / "off.wav", "--refine", "off",
+                          "--balance", "off", "--lifter", "off", "--json", "--quiet"}));
   EXPECT_EQ(off["refine"], false);
   EXPECT_EQ(off["latency_compensated"], 1280);
   ParameterSet karaoke;
@@ -185,8 +193,9 @@ TEST(RefineOff, IsTheEffectsOwnOutput) {
   EXPECT_EQ(clitest::ReadAudio(dir / "off.wav").samples, EffectOutput(dir / "in.wav", karaoke));
 
   clitest::WriteAudio(dir / "in16.wav", parts.mix, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
-  const nlohmann::json pcm = Summary(RunCorvane({"process", dir / "in16.wav", "-o", dir / "off16.wav", "--refine",
-                                                 "off", "--balance", "off", "--json", "--quiet"}));
+  const nlohmann::json pcm =
+      Summary(RunCorvane({"process", dir / "in16.wav", "-o", dir / "off16.wav", "--refine", "off",
+                          "--balance", "off", "--json", "--quiet"}));
   EXPECT_EQ(pcm["sample_format"], "pcm16");
   EXPECT_EQ(pcm["refine"], false);
 }
@@ -216,14 +225,16 @@ TEST(RefineOn, OutputIsAlignedAndAsLongAsTheInput) {
   for (const AlignCase& c : cases) {
     for (const bool pcm16 : {false, true}) {
       SCOPED_TRACE(std::to_string(c.rate) + " Hz, " + std::to_string(c.frames) + " frames" +
-                   (c.options.empty() ? "" : ", " + c.options.front() + " " + c.options[1]) + (pcm16 ? ", 16-bit" : ""));
+                   (c.options.empty() ? "" : ", " + c.options.front() + " " + c.options[1]) +
+                   (pcm16 ? ", 16-bit" : ""));
       ScratchDir dir;
       Audio side = clitest::LeftOnlyTone(c.rate, c.frames);
       const int format = SF_FORMAT_WAV | (pcm16 ? SF_FORMAT_PCM_16 : SF_FORMAT_FLOAT);
       clitest::WriteAudio(dir / "in.wav", side, format);
       if (pcm16) side = clitest::ReadAudio(dir / "in.wav");
-      std::vector<std::string> args = {"process", dir / "in.wav", "-o",       dir / "out.wav", "--json",
-                                       "--quiet",     "--preset",   "default", "--refine",        "on"};
+      std::vector<std::string> args = {
+          "process", dir / "in.wav", "-o",      dir / "out.wav", "--json",
+          "--quiet", "--preset",     "default", "--refine",      "on"};
       args.insert(args.end(), c.options.begin(), c.options.end());
       const nlohmann::json summary = Summary(RunCorvane(args));
       EXPECT_EQ(summary["refine"], true);
@@ -252,18 +263,21 @@ TEST(RefineOn, SeparatesACentredLineAndSidePartsMoreCleanly) {
   ScratchDir dir;
   const Parts parts = MakeParts(44100, 8 * 44100);
   clitest::WriteAudio(dir / "mix.wav", parts.mix, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
-  for (const auto& [mode, margin] : {std::pair<std::string, double>{"remove", 0.1}, {"isolate", 1.5}}) {
+  for (const auto& [mode, margin] :
+       {std::pair<std::string, double>{"remove", 0.1}, {"isolate", 1.5}}) {
     double sdr[2] = {};
     for (const bool refine : {false, true}) {
       const std::string out = dir / (mode + (refine ? "-on.wav" : "-off.wav"));
-      const nlohmann::json summary = Summary(RunCorvane({"process", dir / "mix.wav", "-o", out, "--mode", mode,
-                                                         "--refine", refine ? "on" : "off", "--json", "--quiet"}));
+      const nlohmann::json summary =
+          Summary(RunCorvane({"process", dir / "mix.wav", "-o", out, "--mode", mode, "--refine",
+                              refine ? "on" : "off", "--json", "--quiet"}));
       EXPECT_EQ(summary["refine"], refine);
       sdr[refine] = Sdr(clitest::ReadAudio(out), mode == "remove" ? parts.sides : parts.centre);
     }
     RecordProperty(mode + "_sdr_off", std::to_string(sdr[0]));
     RecordProperty(mode + "_sdr_on", std::to_string(sdr[1]));
-    EXPECT_GT(sdr[1], sdr[0] + margin) << mode << ": " << sdr[0] << " dB without, " << sdr[1] << " dB with";
+    EXPECT_GT(sdr[1], sdr[0] + margin)
+        << mode << ": " << sdr[0] << " dB without, " << sdr[1] << " dB with";
   }
 }
 
@@ -272,10 +286,11 @@ TEST(RefineOn, SeparatesACentredLineAndSidePartsMoreCleanly) {
 // the level moves by the gain alone.
 TEST(RefineOn, KeepsTheOutputGain) {
   ScratchDir dir;
-  clitest::WriteAudio(dir / "in.wav", clitest::Noise(44100, 30000, 2, 0.05f, 9), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+  clitest::WriteAudio(dir / "in.wav", clitest::Noise(44100, 30000, 2, 0.05f, 9),
+                      SF_FORMAT_WAV | SF_FORMAT_FLOAT);
   const auto run = [&](const std::string& name, const std::string& gain, const char* mode) {
-    const RunResult r = RunCorvane({"process", dir / "in.wav", "-o", dir / name, "--quiet", "--mode", mode,
-                                    "--gain-db", gain, "--refine", "on"});
+    const RunResult r = RunCorvane({"process", dir / "in.wav", "-o", dir / name, "--quiet",
+                                    "--mode", mode, "--gain-db", gain, "--refine", "on"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     return clitest::ReadAudio(dir / name);
   };
@@ -283,9 +298,12 @@ TEST(RefineOn, KeepsTheOutputGain) {
     const Audio plain = run(std::string(mode) + "-0.wav", "0", mode);
     for (const double gain : {-6.0, 9.5}) {
       SCOPED_TRACE(std::string(mode) + ", " + std::to_string(gain) + " dB");
-      const Audio scaled = run(std::string(mode) + std::to_string(gain) + ".wav", std::to_string(gain), mode);
+      const Audio scaled =
+          run(std::string(mode) + std::to_string(gain) + ".wav", std::to_string(gain), mode);
       ASSERT_EQ(scaled.Frames(), plain.Frames());
-      EXPECT_NEAR(clitest::Db(clitest::Rms(scaled, 0, scaled.Frames()) / clitest::Rms(plain, 0, plain.Frames())), gain, 0.01);
+      EXPECT_NEAR(clitest::Db(clitest::Rms(scaled, 0, scaled.Frames()) /
+                              clitest::Rms(plain, 0, plain.Frames())),
+                  gain, 0.01);
     }
   }
 }
@@ -294,8 +312,12 @@ TEST(RefineOn, KeepsTheOutputGain) {
 // over it, and `preset save --refine` writes it.
 TEST(RefineSetting, PresetCarriesItAndTheOptionWins) {
   ScratchDir dir;
-  clitest::WriteAudio(dir / "in.wav", clitest::Noise(44100, 20000, 2, 0.3f, 4), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
-  ASSERT_EQ(RunCorvane({"preset", "save", dir / "plain.json", "--preset", "karaoke", "--refine", "off"}).exitCode, 0);
+  clitest::WriteAudio(dir / "in.wav", clitest::Noise(44100, 20000, 2, 0.3f, 4),
+                      SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+  ASSERT_EQ(
+      RunCorvane({"preset", "save", dir / "plain.json", "--preset", "karaoke", "--refine", "off"})
+          .exitCode,
+      0);
   EXPECT_EQ(nlohmann::json::parse(clitest::ReadText(dir / "plain.json"))["Refine"], false);
   struct Case {
     std::vector<std::string> options;
@@ -311,22 +333,28 @@ TEST(RefineSetting, PresetCarriesItAndTheOptionWins) {
       {{"--refine", "off"}, false},
   };
   for (const Case& c : cases) {
-    std::vector<std::string> args = {"process", dir / "in.wav", "-o", dir / "out.wav", "--force", "--json"};
+    std::vector<std::string> args = {"process",       dir / "in.wav", "-o",
+                                     dir / "out.wav", "--force",      "--json"};
     args.insert(args.end(), c.options.begin(), c.options.end());
     const RunResult run = RunCorvane(args);
     EXPECT_EQ(Summary(run)["refine"], c.refined) << run.err;
     EXPECT_EQ(run.err.find("; refined") != std::string::npos, c.refined) << run.err;
   }
-  for (const auto& [text, problem] : {std::pair<std::string, std::string>{R"({"Refine": "yes"})", "the value of Refine is not true or false"},
-                                      {R"({"Refine": 1})", "the value of Refine is not true or false"}}) {
+  for (const auto& [text, problem] :
+       {std::pair<std::string, std::string>{R"({"Refine": "yes"})",
+                                            "the value of Refine is not true or false"},
+        {R"({"Refine": 1})", "the value of Refine is not true or false"}}) {
     clitest::WriteText(dir / "bad.json", text);
-    const RunResult run = RunCorvane({"process", dir / "in.wav", "-o", dir / "bad.wav", "--preset", dir / "bad.json"});
+    const RunResult run = RunCorvane(
+        {"process", dir / "in.wav", "-o", dir / "bad.wav", "--preset", dir / "bad.json"});
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_NE(run.err.find(problem), std::string::npos) << run.err;
   }
-  const RunResult wrong = RunCorvane({"process", dir / "in.wav", "-o", dir / "bad.wav", "--refine", "maybe"});
+  const RunResult wrong =
+      RunCorvane({"process", dir / "in.wav", "-o", dir / "bad.wav", "--refine", "maybe"});
   EXPECT_EQ(wrong.exitCode, 2);
-  EXPECT_NE(wrong.err.find("--refine maybe is not a setting: use on or off."), std::string::npos) << wrong.err;
+  EXPECT_NE(wrong.err.find("--refine maybe is not a setting: use on or off."), std::string::npos)
+      << wrong.err;
   EXPECT_FALSE(clitest::Exists(dir / "bad.wav"));
 }
 

@@ -33,8 +33,9 @@ std::vector<float> Noise(std::int64_t frames, unsigned seed, float amplitude = 0
 
 // The refiner over whole streams, handed over in calls of `piece` frames
 // (the last one shorter).
-std::vector<float> Refine(SpectralRefiner& refiner, const std::vector<float>& input, const std::vector<float>& remove,
-                          const std::vector<float>& isolate, std::int64_t piece) {
+std::vector<float> Refine(SpectralRefiner& refiner, const std::vector<float>& input,
+                          const std::vector<float>& remove, const std::vector<float>& isolate,
+                          std::int64_t piece) {
   const auto frames = static_cast<std::int64_t>(input.size() / 2);
   std::vector<float> out(input.size());
   for (std::int64_t at = 0; at < frames; at += piece) {
@@ -59,12 +60,14 @@ TEST(SpectralRefiner, MaskOneGivesTheInputBackDelayedAndMaskZeroSilence) {
     const std::vector<float> out = Refine(one, input, {}, {}, 1000);
     double worst = 0.0;
     for (std::int64_t i = 0; i < latency; ++i) {
-      worst = std::max({worst, std::fabs(static_cast<double>(out[2 * i])), std::fabs(static_cast<double>(out[2 * i + 1]))});
+      worst = std::max({worst, std::fabs(static_cast<double>(out[2 * i])),
+                        std::fabs(static_cast<double>(out[2 * i + 1]))});
     }
     EXPECT_EQ(worst, 0.0) << "before the first frame's output is due";
     for (std::int64_t i = 0; i < frames; ++i) {
       for (int c = 0; c < 2; ++c) {
-        const double d = std::fabs(static_cast<double>(out[2 * (i + latency) + c]) - input[2 * i + c]);
+        const double d =
+            std::fabs(static_cast<double>(out[2 * (i + latency) + c]) - input[2 * i + c]);
         worst = std::max(worst, d);
       }
     }
@@ -97,7 +100,8 @@ TEST(SpectralRefiner, CallsOfAnySizeGiveTheSameOutput) {
     // the stream is lost to a gain above 1.
     double in = 0.0, out = 0.0;
     for (std::size_t i = 0; i < whole.size(); ++i) out += static_cast<double>(whole[i]) * whole[i];
-    for (std::size_t i = 0; i + 2 * static_cast<std::size_t>(refiner.Latency()) < input.size(); ++i) {
+    for (std::size_t i = 0; i + 2 * static_cast<std::size_t>(refiner.Latency()) < input.size();
+         ++i) {
       in += static_cast<double>(input[i]) * input[i];
     }
     EXPECT_GT(out, 0.0);
@@ -122,21 +126,25 @@ ParameterSet Named(const char* name) {
 
 // A whole stream through a stage as the program runs it (RunAligned), or
 // split over `threads` stages.
-std::vector<float> RunStage(const std::vector<float>& input, int threads, const SessionFactory& make) {
+std::vector<float> RunStage(const std::vector<float>& input, int threads,
+                            const SessionFactory& make) {
   const std::unique_ptr<StreamStage> stage = make();
   std::vector<float> out;
   std::size_t at = 0;
   auto read = [&](float* data, std::int64_t frames) -> std::int64_t {
     const std::size_t n = std::min(static_cast<std::size_t>(2 * frames), input.size() - at);
-    std::copy(input.begin() + static_cast<std::ptrdiff_t>(at), input.begin() + static_cast<std::ptrdiff_t>(at + n),
-              data);
+    std::copy(input.begin() + static_cast<std::ptrdiff_t>(at),
+              input.begin() + static_cast<std::ptrdiff_t>(at + n), data);
     at += n;
     return static_cast<std::int64_t>(n / 2);
   };
-  auto write = [&](const float* data, std::int64_t frames) { out.insert(out.end(), data, data + 2 * frames); };
+  auto write = [&](const float* data, std::int64_t frames) {
+    out.insert(out.end(), data, data + 2 * frames);
+  };
   auto tick = [](std::int64_t) { return true; };
   if (threads > 1) {
-    RunAlignedSplit<float>(*stage, static_cast<std::int64_t>(input.size() / 2), threads, make, read, write, tick);
+    RunAlignedSplit<float>(*stage, static_cast<std::int64_t>(input.size() / 2), threads, make, read,
+                           write, tick);
   } else {
     RunAligned<float>(*stage, read, write, tick);
   }
@@ -154,23 +162,27 @@ struct StageCase {
 // refiner sees the input and the effect's outputs lined up, and the stream
 // takes out the latency of both.
 TEST(RefinedStage, AlignedAndAsLongAsTheInput) {
-  const StageCase cases[] = {{44100, DriveMode::kDirect, false}, {48000, DriveMode::kDirect, true},
-                             {96000, DriveMode::kDirect, false}, {44100, DriveMode::kReblocking, true},
+  const StageCase cases[] = {{44100, DriveMode::kDirect, false},
+                             {48000, DriveMode::kDirect, true},
+                             {96000, DriveMode::kDirect, false},
+                             {44100, DriveMode::kReblocking, true},
                              {96000, DriveMode::kReblocking, false}};
   for (const StageCase& c : cases) {
-    SCOPED_TRACE(std::to_string(c.rate) + (c.drive == DriveMode::kDirect ? " direct" : " reblocking") +
+    SCOPED_TRACE(std::to_string(c.rate) +
+                 (c.drive == DriveMode::kDirect ? " direct" : " reblocking") +
                  (c.isolate ? " Isolate" : " Remove"));
     const std::int64_t frames = c.rate / 2 + 333;
     const std::vector<float> input = Noise(frames, static_cast<unsigned>(c.rate) + 1, 0.4f);
     const RefineRecipe recipe = RefineRecipe::Constant(1.0f);
     const SessionFactory make = [&]() -> std::unique_ptr<StreamStage> {
-      return std::make_unique<RefinedSession>("test", c.rate, PassThrough(c.isolate), PassThrough(!c.isolate), c.drive,
-                                              recipe);
+      return std::make_unique<RefinedSession>("test", c.rate, PassThrough(c.isolate),
+                                              PassThrough(!c.isolate), c.drive, recipe);
     };
     const std::vector<float> out = RunStage(input, 1, make);
     ASSERT_EQ(out.size(), input.size());
     double worst = 0.0;
-    for (std::size_t i = 0; i < input.size(); ++i) worst = std::max(worst, std::fabs(static_cast<double>(out[i]) - input[i]));
+    for (std::size_t i = 0; i < input.size(); ++i)
+      worst = std::max(worst, std::fabs(static_cast<double>(out[i]) - input[i]));
     EXPECT_LT(worst, 2e-5);
   }
 }
@@ -187,13 +199,15 @@ TEST(RefinedStage, SplitStreamEqualsOneStage) {
       own.values[kParamEnableLifter] = 0.0f;
       other.values[kParamEnableLifter] = 0.0f;
       const SessionFactory make = [&]() -> std::unique_ptr<StreamStage> {
-        return std::make_unique<RefinedSession>("test", rate, own, other, DriveMode::kDirect, RefineRecipeFor(isolate));
+        return std::make_unique<RefinedSession>("test", rate, own, other, DriveMode::kDirect,
+                                                RefineRecipeFor(isolate));
       };
       // Two and a half pieces of 16 buffers, ending inside a buffer.
       const std::int64_t frames = 40 * 10240 * (rate / 44100) + 777;
       std::vector<float> input = Noise(frames, 9, 0.3f);
       for (std::int64_t i = 0; i < frames; ++i) {
-        const float centre = 0.3f * static_cast<float>(std::sin(2.0 * 3.141592653589793 * 330.0 * static_cast<double>(i) / rate));
+        const float centre = 0.3f * static_cast<float>(std::sin(2.0 * 3.141592653589793 * 330.0 *
+                                                                static_cast<double>(i) / rate));
         input[2 * i] += centre;
         input[2 * i + 1] += centre;
       }

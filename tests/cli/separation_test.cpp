@@ -16,8 +16,8 @@ struct SeparationCase {
   const char* name;
   bool centreSignal;  // else left only
   const char* mode;
-  double minDropDb;   // the output is at least this much lower...
-  double maxDropDb;   // ...and at most this much
+  double minDropDb;  // the output is at least this much lower...
+  double maxDropDb;  // ...and at most this much
 };
 
 void PrintTo(const SeparationCase& c, std::ostream* os) { *os << c.name; }
@@ -29,8 +29,8 @@ TEST_P(Separation, LevelChangesAsTheModeSays) {
   ScratchDir dir;
   const Audio input = c.centreSignal ? CentreTone(kRate, kFrames) : LeftOnlyTone(kRate, kFrames);
   WriteAudio(dir / "in.wav", input, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
-  const RunResult run = RunCorvane(
-      {"process", dir / "in.wav", "-o", dir / "out.wav", "--mode", c.mode, "--quiet", "--preset", "default"});
+  const RunResult run = RunCorvane({"process", dir / "in.wav", "-o", dir / "out.wav", "--mode",
+                                    c.mode, "--quiet", "--preset", "default"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   const Audio output = ReadAudio(dir / "out.wav");
   ASSERT_EQ(output.Frames(), kFrames);
@@ -64,8 +64,8 @@ TEST(SeparationMix, RemoveKeepsTheSideOfAMix) {
   const Audio side = Noise(kRate, kFrames, 2, 0.1f, 3);
   for (std::int64_t i = 0; i < kFrames; ++i) mix.samples[2 * i] += side.samples[2 * i];
   WriteAudio(dir / "mix.wav", mix, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
-  const RunResult run =
-      RunCorvane({"process", dir / "mix.wav", "-o", dir / "karaoke.wav", "--quiet", "--preset", "default"});
+  const RunResult run = RunCorvane(
+      {"process", dir / "mix.wav", "-o", dir / "karaoke.wav", "--quiet", "--preset", "default"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   const Audio out = ReadAudio(dir / "karaoke.wav");
   const std::int64_t from = kRate / 10;

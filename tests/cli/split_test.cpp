@@ -23,7 +23,8 @@ namespace {
 Audio Mix(int rate, std::int64_t frames) {
   Audio mix = CentreTone(rate, frames);
   const Audio noise = Noise(rate, frames, 2, 0.2f, 5);
-  for (std::size_t i = 0; i < mix.samples.size(); ++i) mix.samples[i] = 0.5f * mix.samples[i] + noise.samples[i];
+  for (std::size_t i = 0; i < mix.samples.size(); ++i)
+    mix.samples[i] = 0.5f * mix.samples[i] + noise.samples[i];
   return mix;
 }
 
@@ -47,10 +48,12 @@ constexpr std::int64_t kPiece = 16 * 10240;  // frames per piece at rate factor 
 TEST_P(Split, OutputEqualsTheOneCoreOutput) {
   const SplitCase& c = GetParam();
   ScratchDir dir;
-  WriteAudio(dir / "in.wav", Mix(c.rate, c.frames), SF_FORMAT_WAV | (c.pcm16 ? SF_FORMAT_PCM_16 : SF_FORMAT_FLOAT));
+  WriteAudio(dir / "in.wav", Mix(c.rate, c.frames),
+             SF_FORMAT_WAV | (c.pcm16 ? SF_FORMAT_PCM_16 : SF_FORMAT_FLOAT));
   const auto run = [&](int jobs, const std::string& out) {
-    std::vector<std::string> args = {"process", dir / "in.wav", "-o", dir / out, "-j", std::to_string(jobs),
-                                     "--quiet", "--preset", "default"};
+    std::vector<std::string> args = {"process", dir / "in.wav", "-o",
+                                     dir / out, "-j",           std::to_string(jobs),
+                                     "--quiet", "--preset",     "default"};
     args.insert(args.end(), c.options.begin(), c.options.end());
     const RunResult r = RunCorvane(args);
     ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -79,7 +82,8 @@ TEST_P(Split, OutputEqualsTheOneCoreOutput) {
   if (lifter) {
     EXPECT_LT(worst, 1e-6);
   } else {
-    EXPECT_EQ(differing, 0u) << "the first at frame " << first / 2 << ", the largest difference " << worst;
+    EXPECT_EQ(differing, 0u) << "the first at frame " << first / 2 << ", the largest difference "
+                             << worst;
   }
 }
 

@@ -32,21 +32,28 @@ std::vector<Piece> AllPieces() {
   for (int ring = 0; ring < 3; ++ring) {
     for (bool disabled : {false, true}) {
       pieces.push_back({std::string("knob face ") + ringNames[ring] + (disabled ? " disabled" : ""),
-                        [=](TBitmap& b) { controls::DrawKnobFace(b, static_cast<controls::KnobRing>(ring), disabled); },
+                        [=](TBitmap& b) {
+                          controls::DrawKnobFace(b, static_cast<controls::KnobRing>(ring),
+                                                 disabled);
+                        },
                         45, 45});
     }
   }
   for (int face = 0; face < 6; ++face) {
-    pieces.push_back({"LED face " + std::to_string(face),
-                      [=](TBitmap& b) { controls::DrawLedFace(b, static_cast<controls::LedFace>(face)); }, 24, 34});
+    pieces.push_back(
+        {"LED face " + std::to_string(face),
+         [=](TBitmap& b) { controls::DrawLedFace(b, static_cast<controls::LedFace>(face)); }, 24,
+         34});
   }
   pieces.push_back({"dot", [](TBitmap& b) { controls::DrawDot(b); }, 6, 6});
   for (int frame = 0; frame < 4; ++frame) {
-    pieces.push_back(
-        {"shimmer " + std::to_string(frame), [=](TBitmap& b) { controls::DrawShimmer(b, frame); }, 28, 28});
+    pieces.push_back({"shimmer " + std::to_string(frame),
+                      [=](TBitmap& b) { controls::DrawShimmer(b, frame); }, 28, 28});
   }
-  pieces.push_back({"mode recess", [](TBitmap& b) { controls::DrawRecess(b, 76, 40, 50); }, 76, 40});
-  pieces.push_back({"button recess", [](TBitmap& b) { controls::DrawRecess(b, 28, 40, 28); }, 28, 40});
+  pieces.push_back(
+      {"mode recess", [](TBitmap& b) { controls::DrawRecess(b, 76, 40, 50); }, 76, 40});
+  pieces.push_back(
+      {"button recess", [](TBitmap& b) { controls::DrawRecess(b, 28, 40, 28); }, 28, 40});
   pieces.push_back({"LCD strip", [](TBitmap& b) { controls::DrawLcdStrip(b); }, 182, 18});
   pieces.push_back({"screw head", [](TBitmap& b) { controls::DrawScrewHead(b); }, 12, 12});
   pieces.push_back({"logo", [](TBitmap& b) { controls::DrawLogo(b); }, 147, 37});
@@ -92,7 +99,8 @@ TEST(Artwork, KnobFacesAreWhiteOnlyOutsideTheFaceCentredAt21) {
       SCOPED_TRACE(testing::Message() << "ring " << ring << (disabled ? " disabled" : ""));
       TBitmap b;
       controls::DrawKnobFace(b, static_cast<controls::KnobRing>(ring), disabled);
-      for (auto [x, y] : {std::pair{0, 0}, {44, 0}, {0, 44}, {44, 44}}) EXPECT_EQ(b.Pixel(x, y), platform::kWhite);
+      for (auto [x, y] : {std::pair{0, 0}, {44, 0}, {0, 44}, {44, 44}})
+        EXPECT_EQ(b.Pixel(x, y), platform::kWhite);
       int inside = 0;
       for (int y = 0; y < 45; ++y) {
         for (int x = 0; x < 45; ++x) {
@@ -139,9 +147,14 @@ TEST(Artwork, KeyedPiecesKeepTheKeyOutOfTheirShape) {
   const Case cases[] = {
       {"shimmer", [](TBitmap& b) { controls::DrawShimmer(b, 0); }, {}, {}},
       {"screw head", [](TBitmap& b) { controls::DrawScrewHead(b); }, screwCore, {}},
-      {"pi sign", [](TBitmap& b) { controls::DrawPiSign(b); }, piCore,
+      {"pi sign",
+       [](TBitmap& b) { controls::DrawPiSign(b); },
+       piCore,
        {kArtworkKey, platform::MakeColour(251, 251, 251), kShadow}},
-      {"logo", [](TBitmap& b) { controls::DrawLogo(b); }, logoCore, {kArtworkKey, platform::kWhite, kShadow}},
+      {"logo",
+       [](TBitmap& b) { controls::DrawLogo(b); },
+       logoCore,
+       {kArtworkKey, platform::kWhite, kShadow}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -221,7 +234,8 @@ TEST(Artwork, LcdStripRimSurvivesTheStretch) {
           ASSERT_EQ(p, platform::kBlack) << x << "," << y;
           continue;
         }
-        ASSERT_TRUE(platform::RedOf(p) == platform::GreenOf(p) && platform::GreenOf(p) == platform::BlueOf(p))
+        ASSERT_TRUE(platform::RedOf(p) == platform::GreenOf(p) &&
+                    platform::GreenOf(p) == platform::BlueOf(p))
             << x << "," << y;
         ASSERT_GT(platform::RedOf(p), 0x20) << x << "," << y;
         ASSERT_LT(platform::RedOf(p), 0x80) << x << "," << y;

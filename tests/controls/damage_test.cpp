@@ -83,7 +83,9 @@ TEST(Damage, EveryChangedPixelIsReportedStepByStep) {
     std::function<void()> action;
     bool changesPicture;  // so that a step that silently does nothing is noticed
   };
-  auto down = [&p](SurfacePoint at) { p.surface.MouseDown(TMouseButton::Left, platform::ssLeft, at.x, at.y); };
+  auto down = [&p](SurfacePoint at) {
+    p.surface.MouseDown(TMouseButton::Left, platform::ssLeft, at.x, at.y);
+  };
   auto move = [&p](SurfacePoint at) { p.surface.MouseMove(platform::ssLeft, at.x, at.y); };
   auto up = [&p](SurfacePoint at) { p.surface.MouseUp(TMouseButton::Left, 0, at.x, at.y); };
   const SurfacePoint onButton{155, 40};
@@ -91,12 +93,24 @@ TEST(Damage, EveryChangedPixelIsReportedStepByStep) {
       {"press the knob at the top", [&] { down(AroundKnob(p, 90, 30)); }, true},
       {"drag to the upper left", [&] { move(AroundKnob(p, 135, 30)); }, true},
       {"drag to the left", [&] { move(AroundKnob(p, 180, 30)); }, true},
-      {"drag outside the knob", [&] { move({190, 5}); }, true},
+      {"drag outside the knob",
+       [&] {
+         move({190, 5});
+       },
+       true},
       {"drag to the lower right", [&] { move(AroundKnob(p, -40, 30)); }, true},
       {"release the knob", [&] { up(AroundKnob(p, -40, 30)); }, false},
       {"press the button", [&] { down(onButton); }, true},
-      {"drag off the button", [&] { move({5, 120}); }, false},
-      {"release the button elsewhere", [&] { up({5, 120}); }, true},
+      {"drag off the button",
+       [&] {
+         move({5, 120});
+       },
+       false},
+      {"release the button elsewhere",
+       [&] {
+         up({5, 120});
+       },
+       true},
       {"assign the button's state", [&] { p.button->SetButtonState(S::rlbUpOff); }, true},
       {"assign the knob's value", [&] { p.knob->SetValue(0.3f); }, true},
       {"disable the knob", [&] { p.knob->SetEnabled(false); }, true},
@@ -117,7 +131,8 @@ TEST(Damage, EveryChangedPixelIsReportedStepByStep) {
        true},
       {"move on after the knob let go", [&] { move(AroundKnob(p, 150, 30)); }, false},
       {"enable the knob again", [&] { p.knob->SetEnabled(true); }, true},
-      {"press the button and hide it", [&] {
+      {"press the button and hide it",
+       [&] {
          down(onButton);
          p.button->SetVisible(false);
        },
@@ -148,7 +163,8 @@ TEST(Damage, EveryChangedPixelIsReportedStepByStep) {
     EXPECT_EQ(missed, 0) << step.name << ": " << missed << " of " << changed
                          << " changed pixels not reported, the first at " << firstMissed.left << ","
                          << firstMissed.top;
-    EXPECT_EQ(changed > 0, step.changesPicture) << step.name << ": " << changed << " pixels changed";
+    EXPECT_EQ(changed > 0, step.changesPicture)
+        << step.name << ": " << changed << " pixels changed";
     before = after;
   }
 }

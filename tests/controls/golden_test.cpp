@@ -39,7 +39,8 @@ void DrawFace(TBitmap& b, bool disabled) {
       const int dy = y - 21;
       const int r2 = dx * dx + dy * dy;
       if (r2 > 21 * 21) continue;
-      TColor c = r2 > 15 * 15 ? (dx + dy < 0 ? 0xB0B0B0 : 0x707070) : (dx + dy < 0 ? 0x40C040 : 0x208020);
+      TColor c =
+          r2 > 15 * 15 ? (dx + dy < 0 ? 0xB0B0B0 : 0x707070) : (dx + dy < 0 ? 0x40C040 : 0x208020);
       if (disabled) c = r2 > 15 * 15 ? 0xC8C8C8 : 0x989898;
       b.SetPixel(x, y, c);
     }

@@ -36,7 +36,8 @@ struct BlankKnob {
 };
 
 // The 4 x 4 pixels from (x, y) as characters through a legend.
-std::vector<std::string> Grid(const TBitmap& b, int x0, int y0, const std::vector<std::pair<TColor, char>>& legend) {
+std::vector<std::string> Grid(const TBitmap& b, int x0, int y0,
+                              const std::vector<std::pair<TColor, char>>& legend) {
   std::vector<std::string> rows;
   for (int y = y0; y < y0 + 4; ++y) {
     std::string row;
@@ -63,7 +64,8 @@ class LabelSpy : public TRubberKnob {
     float dirX, dirY;
   };
   std::vector<Call> calls;
-  void DrawLabel(platform::TPoint anchor, const std::string& text, int nudge, float dirX, float dirY) override {
+  void DrawLabel(platform::TPoint anchor, const std::string& text, int nudge, float dirX,
+                 float dirY) override {
     calls.push_back({anchor, text, nudge, dirX, dirY});
   }
 };
@@ -74,11 +76,12 @@ TEST(KnobTicks, ColourTableByAngle) {
   const TColor c = 1;
   const TColor s = 2;
   const std::vector<std::pair<int, std::array<TColor, 4>>> cases = {
-      {359, {s, c, s, c}}, {331, {s, c, s, c}}, {330, {s, s, s, c}}, {301, {s, s, s, c}},
-      {300, {s, s, c, c}}, {296, {s, s, c, c}}, {295, {c, c, c, c}}, {90, {c, c, c, c}},
-      {0, {c, c, c, c}},
+      {359, {s, c, s, c}}, {331, {s, c, s, c}}, {330, {s, s, s, c}},
+      {301, {s, s, s, c}}, {300, {s, s, c, c}}, {296, {s, s, c, c}},
+      {295, {c, c, c, c}}, {90, {c, c, c, c}},  {0, {c, c, c, c}},
   };
-  for (const auto& [deg, colours] : cases) EXPECT_EQ(TRubberKnob::TickColours(deg, c, s), colours) << deg;
+  for (const auto& [deg, colours] : cases)
+    EXPECT_EQ(TRubberKnob::TickColours(deg, c, s), colours) << deg;
 }
 
 TEST(KnobTicks, SoftColourIsThirtyPercentFromShadowToColour) {
@@ -104,7 +107,13 @@ TEST(KnobTicks, DrawTickEmbossing) {
     k.knob.SetDoShadow(c.shadow);
     k.knob.DrawTick({10, 10}, {0x01, 0x02, 0x03, 0x04});
     EXPECT_EQ(Grid(k.knob.Picture(), 9, 9,
-                   {{kBack, '.'}, {0x0000AA, 'H'}, {0x0000BB, 'S'}, {1, 'a'}, {2, 'b'}, {3, 'c'}, {4, 'd'}}),
+                   {{kBack, '.'},
+                    {0x0000AA, 'H'},
+                    {0x0000BB, 'S'},
+                    {1, 'a'},
+                    {2, 'b'},
+                    {3, 'c'},
+                    {4, 'd'}}),
               c.expected)
         << c.hilight << c.shadow;
   }
@@ -132,7 +141,8 @@ TEST(KnobTicks, ShowTicksMarksSmallTicksBySpaces) {
       // A full tick without embossing is a bare 2 x 2 block at the point.
       const bool full = knob.Picture().Pixel(p.x + 1, p.y + 1) != kBack;
       EXPECT_NE(knob.Picture().Pixel(p.x, p.y), kBack);
-      EXPECT_EQ(full, !c.small[static_cast<std::size_t>(i)]) << "'" << c.showTicks << "' tick " << i;
+      EXPECT_EQ(full, !c.small[static_cast<std::size_t>(i)])
+          << "'" << c.showTicks << "' tick " << i;
     }
   }
 }
@@ -141,7 +151,8 @@ TEST(KnobBody, CopiesTheBodyWithoutWhiteAndOnlyWithBothImages) {
   platform::TComponent owner(nullptr);
   platform::TImage* main = test::SolidImage(&owner, 5, 5, 0x00AA00);
   main->Picture().SetPixel(2, 2, 0xFFFFFF);
-  platform::TImage* disabled = test::SolidImage(&owner, 3, 3, 0x777777);  // smaller than the main image
+  platform::TImage* disabled =
+      test::SolidImage(&owner, 3, 3, 0x777777);  // smaller than the main image
   struct Case {
     bool withMain, withDisabled, enabled;
     std::vector<std::string> expected;  // 4 x 4 from (48, 48); Diameter 4 puts the body at 48..52
@@ -160,7 +171,8 @@ TEST(KnobBody, CopiesTheBodyWithoutWhiteAndOnlyWithBothImages) {
     k.knob.SetDisabledImage(c.withDisabled ? disabled : nullptr);
     k.knob.SetEnabled(c.enabled);
     k.knob.Paint();
-    EXPECT_EQ(Grid(k.knob.Picture(), 48, 48, {{kBack, '.'}, {0x00AA00, 'M'}, {0x777777, 'D'}}), c.expected)
+    EXPECT_EQ(Grid(k.knob.Picture(), 48, 48, {{kBack, '.'}, {0x00AA00, 'M'}, {0x777777, 'D'}}),
+              c.expected)
         << c.withMain << c.withDisabled << c.enabled;
   }
 }
@@ -172,7 +184,8 @@ TEST(KnobBody, TheFaceArtSitsCentredOnTheKnob) {
   platform::TComponent owner(nullptr);
   platform::TImage* main = test::SolidImage(&owner, 45, 45, 0);
   platform::TImage* disabled = test::SolidImage(&owner, 45, 45, 0);
-  for (controls::KnobRing ring : {controls::KnobRing::Plain, controls::KnobRing::Light, controls::KnobRing::Dark}) {
+  for (controls::KnobRing ring :
+       {controls::KnobRing::Plain, controls::KnobRing::Light, controls::KnobRing::Dark}) {
     for (bool enabled : {true, false}) {
       controls::DrawKnobFace(main->Picture(), ring, false);
       controls::DrawKnobFace(disabled->Picture(), ring, true);
@@ -194,7 +207,8 @@ TEST(KnobBody, TheFaceArtSitsCentredOnTheKnob) {
           top = std::min(top, y), bottom = std::max(bottom, y);
         }
       }
-      SCOPED_TRACE(testing::Message() << "ring " << static_cast<int>(ring) << (enabled ? "" : " disabled"));
+      SCOPED_TRACE(testing::Message()
+                   << "ring " << static_cast<int>(ring) << (enabled ? "" : " disabled"));
       EXPECT_EQ(cx - left, right - cx);
       EXPECT_EQ(cy - top, bottom - cy);
       EXPECT_EQ(right - left, 42);
@@ -236,7 +250,8 @@ TEST(KnobBody, KeepsTextColoursWhereTheBodyCornersReachTheTickRing) {
   k.knob.SetDisabledImage(test::SolidImage(&owner, 40, 40, 0x777777));
   k.knob.CompositeBody();
   for (const Case& c : cases) {
-    EXPECT_EQ(picture.Pixel(50 + c.dx, 50 + c.dy), c.kept ? c.before : 0x00AA00u) << c.dx << "," << c.dy;
+    EXPECT_EQ(picture.Pixel(50 + c.dx, 50 + c.dy), c.kept ? c.before : 0x00AA00u)
+        << c.dx << "," << c.dy;
   }
 }
 
@@ -273,7 +288,8 @@ TEST(KnobLabels, BuildPictureAnchorsNudgesAndDirections) {
       const auto a = knob.PointOnArc(static_cast<float>(i), n, 33, true);
       EXPECT_EQ(call.anchor, (platform::TPoint{a.x, a.y}));
       EXPECT_EQ(call.text, c.labels[static_cast<std::size_t>(i)]);
-      EXPECT_EQ(call.nudge, c.nudgeSign[static_cast<std::size_t>(i)] * step) << c.labels[static_cast<std::size_t>(i)];
+      EXPECT_EQ(call.nudge, c.nudgeSign[static_cast<std::size_t>(i)] * step)
+          << c.labels[static_cast<std::size_t>(i)];
       EXPECT_FLOAT_EQ(call.dirX, static_cast<float>((a.x - 47) / 33.0));
       EXPECT_FLOAT_EQ(call.dirY, static_cast<float>((42 - a.y) / 33.0));
     }
@@ -305,7 +321,8 @@ TEST(KnobLabels, DrawLabelPlacement) {
   const std::vector<Case> cases = {
       {"side-aligned, left half, odd count", 3, "0db", -0.5f, 0.5f, 0,
        [](int w, int cw) { return 50 - w + platform::RoundToInt(0.5 * cw); }, mid},
-      {"centred, two characters, even count", 4, "C2", -0.5f, 0.5f, 0, [](int w, int) { return 50 - w / 2; }, mid},
+      {"centred, two characters, even count", 4, "C2", -0.5f, 0.5f, 0,
+       [](int w, int) { return 50 - w / 2; }, mid},
       {"centred, right half", 4, "C5", 0.5f, 0.5f, 0, [](int w, int) { return 50 - w / 2; }, mid},
       {"side-aligned by length, right half", 4, "1 Oct", 0.5f, 0.5f, 0,
        [](int, int cw) { return 50 - platform::RoundToInt(0.5 * cw); }, mid},
@@ -316,8 +333,8 @@ TEST(KnobLabels, DrawLabelPlacement) {
       {"below the centre it rises", 4, "C2", 0.5f, -0.6f, 0, [](int w, int) { return 50 - w / 2; },
        [](int h) { return 40 - h / 2 - platform::RoundToInt(0.4 * 0.2 * h); }},
       {"nudged", 4, "C2", 0.5f, 0.5f, 3, [](int w, int) { return 50 - w / 2 + 3; }, mid},
-      {"Off is bold", 3, "Off", 0.5f, 0.5f, 0, [](int, int cw) { return 50 - platform::RoundToInt(0.5 * cw); },
-       mid},
+      {"Off is bold", 3, "Off", 0.5f, 0.5f, 0,
+       [](int, int cw) { return 50 - platform::RoundToInt(0.5 * cw); }, mid},
   };
   for (const Case& c : cases) {
     BlankKnob k;

@@ -64,8 +64,11 @@ TEST(KnobGeometry, PointsOnTheArcWithAndWithoutStretch) {
     int x, y, degrees;
   };
   const std::vector<Case> cases = {
-      {0, 3, false, 11, 50, 180}, {0, 3, true, 10, 50, 180}, {1, 3, true, 50, 11, 90},
-      {2, 3, false, 89, 50, 0},   {2, 3, true, 90, 50, 0},
+      {0, 3, false, 11, 50, 180},
+      {0, 3, true, 10, 50, 180},
+      {1, 3, true, 50, 11, 90},
+      {2, 3, false, 89, 50, 0},
+      {2, 3, true, 90, 50, 0},
       // One position sits at the middle of the scale, whatever the wedge.
       {0, 1, false, 50, 11, 90},
   };
@@ -98,7 +101,8 @@ TEST(KnobGeometry, ValueFromPoint) {
       {"left", 10, 50, 0, w, 5.0f / 24.0f, false},
       {"left half of the gap", 45, 90, 0, w, 0.0f, true},
       {"right half of the gap", 55, 90, 0, w, 1.0f, true},
-      {"upper right diagonal", 90, 10, 0, w, static_cast<float>((0.125 - 0.67857143) / -0.85714286), false},
+      {"upper right diagonal", 90, 10, 0, w, static_cast<float>((0.125 - 0.67857143) / -0.85714286),
+       false},
       {"left, scale turned a quarter", 10, 50, 0.25f, w, 0.49999997f, false},
       {"centre keeps the old value", 50, 50, 0, w, 0.3f, true},
       {"a scale without length", 90, 10, 0, 1.0f, 0.5f, true},
@@ -123,7 +127,8 @@ TEST(KnobGeometry, QuantisingSnapsToTicksAndNeedsTwoOfThem) {
     float expected;
   };
   // The pointer at the upper right diagonal gives 0.6458...
-  const float raw = static_cast<float>((0.125 - (0.75 - (1.0f / 7.0f) / 2.0)) / -(1.0 - 1.0f / 7.0f));
+  const float raw =
+      static_cast<float>((0.125 - (0.75 - (1.0f / 7.0f) / 2.0)) / -(1.0 - 1.0f / 7.0f));
   const std::vector<Case> cases = {
       {false, 11, raw}, {true, 11, 0.6f}, {true, 3, 0.5f}, {true, 2, 1.0f},
       {true, 1, raw},   {true, 0, raw},   {true, -4, raw},
@@ -167,7 +172,8 @@ TEST(KnobDot, TheDotSitsOnTheArcWhateverTheTickCount) {
     knob.Paint();
     knob.SetValue(0.5f);  // the top of the scale: (50, 28) with DotRadius 22
     // Both offsets use half the width.
-    EXPECT_EQ(knob.DotControl().BoundsRect(), (platform::TRect{10 + 50 - 3, 20 + 28 - 3, 10 + 50 + 3, 20 + 28 - 3 + 4}))
+    EXPECT_EQ(knob.DotControl().BoundsRect(),
+              (platform::TRect{10 + 50 - 3, 20 + 28 - 3, 10 + 50 + 3, 20 + 28 - 3 + 4}))
         << ticks;
   }
   TRubberKnob one(nullptr);
@@ -243,7 +249,8 @@ TEST(KnobPointer, DragsFollowThePointerWithCaptureAndFireTheEvents) {
   surface.MouseUp(TMouseButton::Left, 0, 250, 50);
   surface.MouseMove(0, 10, 50);  // released: no drag
   EXPECT_NEAR(knob->Value(), 19.0 / 24.0, 1e-6);
-  EXPECT_EQ(log, (std::vector<std::string>{"change", "changing 0.500000", "changing 0.791667", "change"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"change", "changing 0.500000", "changing 0.791667",
+                                           "change"}));
 
   // A press on the dot reaches the knob beneath it.
   const platform::TRect dot = knob->DotControl().BoundsRect();
@@ -303,7 +310,8 @@ TEST(KnobPointer, LosingTheCaptureMidDragEndsTheDragAsAReleaseWould) {
       {"disabled", [](TRubberKnob*& k) { k->SetEnabled(false); }, 1},
       {"hidden", [](TRubberKnob*& k) { k->SetVisible(false); }, 1},
       {"taken off the surface", [](TRubberKnob*& k) { k->SetParent(nullptr); }, 1},
-      {"destroyed", [](TRubberKnob*& k) {
+      {"destroyed",
+       [](TRubberKnob*& k) {
          delete k;
          k = nullptr;
        },

@@ -11,8 +11,8 @@
 using namespace corvane;
 using controls::TRubberLEDButton;
 using S = controls::TRubberLEDButtonState;
-using platform::TMouseButton;
 using platform::TColor;
+using platform::TMouseButton;
 
 namespace {
 
@@ -40,7 +40,8 @@ struct ButtonOnSurface {
     surface.Update();
     button->OnLEDChange = [this](platform::TObject* s) {
       EXPECT_EQ(s, button);
-      log.push_back("led " + Name(button->ButtonState()) + (button->LEDOn() ? " on" : " off") + " " + Shown());
+      log.push_back("led " + Name(button->ButtonState()) + (button->LEDOn() ? " on" : " off") +
+                    " " + Shown());
     };
     button->OnChange = [this](platform::TObject* s) {
       EXPECT_EQ(s, button);
@@ -72,19 +73,30 @@ TEST(LEDButton, ClicksWithAndWithoutQuickChange) {
     bool quickChange;
     S start;
     TMouseButton button;
-    std::vector<std::string> expected;  // events, with the face shown after the press and the release
+    std::vector<std::string>
+        expected;  // events, with the face shown after the press and the release
   };
   const std::vector<Case> cases = {
-      {true, S::rlbUpOff, TMouseButton::Left,
+      {true,
+       S::rlbUpOff,
+       TMouseButton::Left,
        {"led UpOff on [UpOff]", "pressed [DownOn]", "change UpOn [UpOn]", "released [UpOn]"}},
-      {false, S::rlbUpOff, TMouseButton::Left,
+      {false,
+       S::rlbUpOff,
+       TMouseButton::Left,
        {"pressed [DownOff]", "led DownOff on [DownOff]", "change UpOn [UpOn]", "released [UpOn]"}},
-      {true, S::rlbUpOn, TMouseButton::Left,
+      {true,
+       S::rlbUpOn,
+       TMouseButton::Left,
        {"led UpOn off [UpOn]", "pressed [DownOff]", "change UpOff [UpOff]", "released [UpOff]"}},
-      {false, S::rlbUpOn, TMouseButton::Left,
+      {false,
+       S::rlbUpOn,
+       TMouseButton::Left,
        {"pressed [DownOn]", "led DownOn off [DownOn]", "change UpOff [UpOff]", "released [UpOff]"}},
       // The right button toggles like the left one.
-      {true, S::rlbUpOff, TMouseButton::Right,
+      {true,
+       S::rlbUpOff,
+       TMouseButton::Right,
        {"led UpOff on [UpOff]", "pressed [DownOn]", "change UpOn [UpOn]", "released [UpOn]"}},
   };
   for (const Case& c : cases) {
@@ -135,7 +147,8 @@ TEST(LEDButton, DisabledFaces) {
     b.button->SetButtonState(c.state);
     b.button->SetEnabled(false);  // repaints at once
     EXPECT_EQ(b.Shown(), c.shown) << ButtonOnSurface::Name(c.state) << " " << c.withDisabledFaces;
-    b.surface.MouseDown(TMouseButton::Left, platform::ssLeft, 5, 5);  // a disabled button takes no input
+    b.surface.MouseDown(TMouseButton::Left, platform::ssLeft, 5,
+                        5);  // a disabled button takes no input
     EXPECT_EQ(b.button->ButtonState(), c.state);
   }
 }
@@ -177,7 +190,11 @@ TEST(LEDButton, LosingTheCaptureWhilePressedCompletesTheClick) {
       {"disabled", true, disable, S::rlbUpOn, {"led UpOff on [UpOff]", "change UpOn [UpOn]"}},
       {"disabled", false, disable, S::rlbUpOn, {"led DownOff on [DownOff]", "change UpOn [UpOn]"}},
       {"hidden", true, hide, S::rlbUpOn, {"led UpOff on [UpOff]", "change UpOn [UpOn]"}},
-      {"released by the surface", false, release, S::rlbUpOn, {"led DownOff on [DownOff]", "change UpOn [UpOn]"}},
+      {"released by the surface",
+       false,
+       release,
+       S::rlbUpOn,
+       {"led DownOff on [DownOff]", "change UpOn [UpOn]"}},
   };
   for (const Case& c : cases) {
     ButtonOnSurface b;

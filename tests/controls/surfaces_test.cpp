@@ -25,16 +25,17 @@ TEST(BlendColour, BlendsEachByteAndTruncates) {
     TColor expected;
   };
   const std::vector<Case> cases = {
-      {0x000000, 0xFFFFFF, 0, 2, 1, 0x7F7F7F},      // 127.5 truncated
-      {0x0A0A0A, 0x000000, 0, 2, 1, 0x050505},      // going down
-      {0x102030, 0x102030, 0, 1, 0.7, 0x102030},    // equal colours
-      {0x000064, 0x0000C8, 5, 5, 123, 0x000064},    // x1 = x0: c1
-      {0x00FF00, 0x008000, 0, 2, 0, 0x00FF00},      // the first colour at the origin
-      {0x000000, 0x0000FF, 0, 1, 1.5, 0x00007E},    // beyond the end: kept to 8 bits (382 & 255)
-      {0x505050, 0xFBFBFB, 0, 1, 0.3, 0x838383},    // the knob's soft tick colour
+      {0x000000, 0xFFFFFF, 0, 2, 1, 0x7F7F7F},    // 127.5 truncated
+      {0x0A0A0A, 0x000000, 0, 2, 1, 0x050505},    // going down
+      {0x102030, 0x102030, 0, 1, 0.7, 0x102030},  // equal colours
+      {0x000064, 0x0000C8, 5, 5, 123, 0x000064},  // x1 = x0: c1
+      {0x00FF00, 0x008000, 0, 2, 0, 0x00FF00},    // the first colour at the origin
+      {0x000000, 0x0000FF, 0, 1, 1.5, 0x00007E},  // beyond the end: kept to 8 bits (382 & 255)
+      {0x505050, 0xFBFBFB, 0, 1, 0.3, 0x838383},  // the knob's soft tick colour
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(BlendColour(c.c1, c.c2, c.x0, c.x1, c.x), c.expected) << std::hex << c.c1 << " " << c.c2 << " " << c.x;
+    EXPECT_EQ(BlendColour(c.c1, c.c2, c.x0, c.x1, c.x), c.expected)
+        << std::hex << c.c1 << " " << c.c2 << " " << c.x;
   }
 }
 
@@ -112,7 +113,8 @@ TEST(BrushedMetal, AOnePixelControlDrawsTwoNumbersAndShowsOneUnshadedPixel) {
   auto metal = Metal(1, 1, 5);
   EXPECT_EQ(platform::RandomState(), test::ReferenceRandom{5}.After(2));
   const TColor c = metal->Texture().Pixel(0, 0);
-  EXPECT_TRUE(c == metal->Light() || c == metal->MedLight() || c == metal->MedDark() || c == metal->Dark());
+  EXPECT_TRUE(c == metal->Light() || c == metal->MedLight() || c == metal->MedDark() ||
+              c == metal->Dark());
 }
 
 TEST(BrushedMetal, DarkeningBands) {
@@ -122,21 +124,21 @@ TEST(BrushedMetal, DarkeningBands) {
     int channel;  // of a 0x80 grey on an 8 x 4 control
   };
   const std::vector<Case> cases = {
-      {4, 10, 0, 0, 0x80},   {4, 10, 1, 0, 0x7C},          // 1.25 bands: 1
-      {4, 10, 2, 0, 0x78},                                 // 2.5: halves to even, 2
-      {4, 10, 6, 0, 0x60},                                 // 7.5: 8
-      {4, 10, 3, 0, 0x70},                                 // 3.75: 4
-      {4, 10, 4, 2, 0x58},                                 // 10
-      {4, 10, 7, 3, 0x40},                                 // 16.25: 16, 64 darker
-      {40, 10, 7, 3, 0x00},  {40, 10, 3, 0, 0x00},         // never below 0
-      {0, 10, 7, 3, 0x80},   {4, 0, 7, 3, 0x80},           // no shading
-      {-10, 10, 1, 0, 0x8A}, {-10, 10, 7, 3, 0xFF},        // negative: lighter, never above 255
+      {4, 10, 0, 0, 0x80},   {4, 10, 1, 0, 0x7C},    // 1.25 bands: 1
+      {4, 10, 2, 0, 0x78},                           // 2.5: halves to even, 2
+      {4, 10, 6, 0, 0x60},                           // 7.5: 8
+      {4, 10, 3, 0, 0x70},                           // 3.75: 4
+      {4, 10, 4, 2, 0x58},                           // 10
+      {4, 10, 7, 3, 0x40},                           // 16.25: 16, 64 darker
+      {40, 10, 7, 3, 0x00},  {40, 10, 3, 0, 0x00},   // never below 0
+      {0, 10, 7, 3, 0x80},   {4, 0, 7, 3, 0x80},     // no shading
+      {-10, 10, 1, 0, 0x8A}, {-10, 10, 7, 3, 0xFF},  // negative: lighter, never above 255
   };
   for (const Case& c : cases) {
     auto metal = std::make_unique<TBrushedMetal>(nullptr);
     metal->SetBounds(0, 0, 8, 4);
-    for (auto set : {&TBrushedMetal::SetLight, &TBrushedMetal::SetMedLight, &TBrushedMetal::SetMedDark,
-                     &TBrushedMetal::SetDark}) {
+    for (auto set : {&TBrushedMetal::SetLight, &TBrushedMetal::SetMedLight,
+                     &TBrushedMetal::SetMedDark, &TBrushedMetal::SetDark}) {
       (metal.get()->*set)(0x808080);
     }
     metal->SetShading(c.shading);
@@ -179,7 +181,8 @@ TEST(PaintedPanel, AddTextureNoise) {
     TColor c;
     int amplitude;
   };
-  const std::vector<Case> cases = {{0x808080, 4}, {0x00FF00, 4}, {0xFF00FF, 9}, {0x808080, 0}, {0x808080, -4}};
+  const std::vector<Case> cases = {
+      {0x808080, 4}, {0x00FF00, 4}, {0xFF00FF, 9}, {0x808080, 0}, {0x808080, -4}};
   for (const Case& c : cases) {
     for (std::uint32_t seed : {0u, 1u, 99u, 123456789u}) {
       platform::SetRandomState(seed);
@@ -188,11 +191,13 @@ TEST(PaintedPanel, AddTextureNoise) {
       TColor expected = 0;
       for (int shift : {0, 8, 16}) {
         const int byte = static_cast<int>((c.c >> shift) & 0xFF);
-        const int n = c.amplitude < 0 ? (r.Next(0), 0) : static_cast<int>(r.Next(c.amplitude)) - c.amplitude / 2;
+        const int n = c.amplitude < 0 ? (r.Next(0), 0)
+                                      : static_cast<int>(r.Next(c.amplitude)) - c.amplitude / 2;
         const int v = byte + n >= 0 && byte + n <= 255 ? byte + n : byte;
         expected |= static_cast<TColor>(v) << shift;
       }
-      EXPECT_EQ(got, expected) << std::hex << c.c << " " << std::dec << c.amplitude << " seed " << seed;
+      EXPECT_EQ(got, expected) << std::hex << c.c << " " << std::dec << c.amplitude << " seed "
+                               << seed;
       EXPECT_EQ(platform::RandomState(), r.state);  // always three draws
     }
   }
@@ -230,7 +235,7 @@ TEST(PaintedPanel, GradientBorderStripsAndTransparentCorners) {
   const std::vector<Case> cases = {
       {"corner, outside the rounding", 0, 0, 0x123456},
       {"interior near the origin", 1, 1, 0x00001D},  // 200 * (1/8 + 1/6) / 2 = 29.2
-      {"interior", 4, 3, 0x000064},  // t = (0.5 + 0.5) / 2: 100
+      {"interior", 4, 3, 0x000064},                  // t = (0.5 + 0.5) / 2: 100
       {"top border", 3, 0, 0x808080},
       {"left border", 0, 3, 0x808080},
       {"top border in the right strip", 6, 0, 0xE0E0E0},
@@ -246,7 +251,8 @@ TEST(PaintedPanel, GradientBorderStripsAndTransparentCorners) {
 TEST(PaintedPanel, RoundingOfOneOrLessGivesSquareCornersAndOneBorderColour) {
   for (int rounding : {0, 1}) {
     PanelOnSurface p(rounding, 0);
-    for (auto [x, y] : std::vector<std::pair<int, int>>{{0, 0}, {7, 0}, {0, 5}, {7, 5}, {7, 3}, {3, 5}}) {
+    for (auto [x, y] :
+         std::vector<std::pair<int, int>>{{0, 0}, {7, 0}, {0, 5}, {7, 5}, {7, 3}, {3, 5}}) {
       EXPECT_EQ(p.At(x, y), 0x808080u) << rounding << " at " << x << "," << y;
     }
   }
@@ -277,7 +283,8 @@ TEST(PaintedPanel, NoiseStaysWithinTheBytesAndFollowsTheColumnOrder) {
       for (int shift : {0, 8, 16}) {
         const int byte = static_cast<int>((0x00FF00u >> shift) & 0xFF);
         const int n = static_cast<int>(r.Next(4)) - 2;
-        expected |= static_cast<TColor>(byte + n >= 0 && byte + n <= 255 ? byte + n : byte) << shift;
+        expected |= static_cast<TColor>(byte + n >= 0 && byte + n <= 255 ? byte + n : byte)
+                    << shift;
       }
       EXPECT_EQ(panel->PanelBitmap().Pixel(x, y), expected) << x << "," << y;
     }
@@ -296,7 +303,8 @@ TEST(PaintedPanel, ANegativeTextureAddsNoNoiseButDrawsAsMany) {
     panel->GeneratePanel();
     EXPECT_EQ(platform::RandomState(), test::ReferenceRandom{7}.After(3 * 6 * 4)) << texture;
     if (texture < 0) {
-      EXPECT_EQ(panel->PanelBitmap().Pixel(3, 2), BlendColour(0x00FF00, 0x008000, 0, 2, 3 / 8.0 + 2 / 6.0));
+      EXPECT_EQ(panel->PanelBitmap().Pixel(3, 2),
+                BlendColour(0x00FF00, 0x008000, 0, 2, 3 / 8.0 + 2 / 6.0));
     }
   }
 }
@@ -313,7 +321,9 @@ TEST(PaintedPanel, PanelsSideBySideShareTheParentsGradient) {
   }
   surface.Update();
   for (int x : {1, 8, 11, 18}) {
-    EXPECT_EQ(surface.Bitmap().Pixel(x, 5), BlendColour(0x00FF00, 0x008000, 0, 2, x / 20.0 + 5 / 10.0)) << x;
+    EXPECT_EQ(surface.Bitmap().Pixel(x, 5),
+              BlendColour(0x00FF00, 0x008000, 0, 2, x / 20.0 + 5 / 10.0))
+        << x;
   }
   // Without a parent the panel's own area is the reference.
   TPaintedPanel alone(nullptr);
@@ -411,7 +421,8 @@ TEST(PrivateGenerator, TextureNoiseFromAPrivateGenerator) {
       const std::uint32_t sharedEnd = platform::RandomState();
       platform::TRandomGenerator generator(seed);
       platform::SetRandomState(5);
-      EXPECT_EQ(controls::AddTextureNoise(0x808080, amplitude, &generator), shared) << amplitude << " " << seed;
+      EXPECT_EQ(controls::AddTextureNoise(0x808080, amplitude, &generator), shared)
+          << amplitude << " " << seed;
       EXPECT_EQ(generator.State(), sharedEnd);
       EXPECT_EQ(platform::RandomState(), 5u);
       platform::SetRandomState(seed);

@@ -41,7 +41,8 @@ TEST(ManPage, TextIsEscapedForRoff) {
   for (const Case& c : cases) EXPECT_EQ(RoffText(c.text), c.roff) << c.text;
 }
 
-OptionDoc Opt(std::vector<std::string> names, std::string value, std::string help, std::string group = "Options") {
+OptionDoc Opt(std::vector<std::string> names, std::string value, std::string help,
+              std::string group = "Options") {
   OptionDoc o;
   o.names = std::move(names);
   o.valueName = std::move(value);
@@ -62,7 +63,8 @@ CommandDoc Fixture() {
   run.description = "runs";
   run.positionals = {PositionalDoc{"IN", "inputs", false, true, ValueKind::kFile}};
   run.options = {Opt({"-h", "--help"}, "", "help"), Opt({"-o", "--output"}, "OUT", "where to"),
-                 Opt({"--mode"}, "a|b", "the mode", "Shared knobs"), Opt({"--gain"}, "DB", "gain", "Shared knobs")};
+                 Opt({"--mode"}, "a|b", "the mode", "Shared knobs"),
+                 Opt({"--gain"}, "DB", "gain", "Shared knobs")};
   CommandDoc try_;
   try_.path = {"try"};
   try_.description = "tries";
@@ -88,9 +90,11 @@ TEST(ManPage, SharedGroupsAreListedOnceAndEachCommandSaysWhatItLacks) {
   EXPECT_THAT(page, HasSubstr(".B tool run\n[\\fIoptions\\fR] [\\fIIN\\fR\\&...]\n"));
   EXPECT_THAT(page, HasSubstr(".SS \"tool run\"\nruns\n"));
   EXPECT_THAT(page, HasSubstr(".TP\n\\fB\\-o\\fR, \\fB\\-\\-output\\fR \\fIOUT\\fR\nwhere to\n"));
-  EXPECT_THAT(page, HasSubstr(".SH \"SHARED KNOBS\"\nTaken by \\fBtool run\\fR and \\fBtool try\\fR.\n"));
+  EXPECT_THAT(page,
+              HasSubstr(".SH \"SHARED KNOBS\"\nTaken by \\fBtool run\\fR and \\fBtool try\\fR.\n"));
   EXPECT_THAT(page, HasSubstr("And the shared knobs (SHARED KNOBS below).\n"));
-  EXPECT_THAT(page, HasSubstr("And the shared knobs (SHARED KNOBS below), except \\fB\\-\\-mode\\fR.\n"));
+  EXPECT_THAT(page,
+              HasSubstr("And the shared knobs (SHARED KNOBS below), except \\fB\\-\\-mode\\fR.\n"));
   EXPECT_EQ(Count(page, "\\fB\\-\\-gain\\fR"), 1u);
   // The help flag is named once, among the program's own options.
   EXPECT_EQ(Count(page, "\\fB\\-h\\fR, \\fB\\-\\-help\\fR"), 1u);
@@ -140,7 +144,10 @@ TEST(ManPage, TheBuiltPageRendersWithoutWarningsAndShowsEveryOption) {
   // Wide lines, no hyphenation: every option appears whole.
   const std::string text = Shell("groff -man -Tascii -P-cbou -rLL=250n -rHY=0 " + page, &err);
   ASSERT_EQ(err, "");
-  ASSERT_THAT(text, HasSubstr("corvane - removes (karaoke) or isolates (vocals) the centre of stereo recordings"));
+  ASSERT_THAT(
+      text,
+      HasSubstr(
+          "corvane - removes (karaoke) or isolates (vocals) the centre of stereo recordings"));
 
   CommandDoc root;
   VisitCommandLine([&](const CLI::App& app) { root = DescribeCommand(app); });
@@ -153,7 +160,8 @@ TEST(ManPage, TheBuiltPageRendersWithoutWarningsAndShowsEveryOption) {
     if (c->needsSubcommand && c != &root) continue;
     if (c != &root) {
       ++commands;
-      EXPECT_THAT(text, HasSubstr("\n   " + c->Words("corvane") + "\n")) << "no heading for " << c->Words("corvane");
+      EXPECT_THAT(text, HasSubstr("\n   " + c->Words("corvane") + "\n"))
+          << "no heading for " << c->Words("corvane");
     }
     for (const OptionDoc& o : c->options) {
       std::string heading;
@@ -166,8 +174,8 @@ TEST(ManPage, TheBuiltPageRendersWithoutWarningsAndShowsEveryOption) {
   for (const TNamedPreset& preset : kNamedPresets) {
     EXPECT_TRUE(HasTag(text, preset.name)) << preset.name;
   }
-  for (const char* section : {"SYNOPSIS", "DESCRIPTION", "COMMANDS", "EFFECT PARAMETERS", "NAMED PRESETS",
-                              "EXIT STATUS", "EXAMPLES", "SEE ALSO"}) {
+  for (const char* section : {"SYNOPSIS", "DESCRIPTION", "COMMANDS", "EFFECT PARAMETERS",
+                              "NAMED PRESETS", "EXIT STATUS", "EXAMPLES", "SEE ALSO"}) {
     EXPECT_THAT(text, HasSubstr("\n" + std::string(section) + "\n")) << section;
   }
   // The compressed page beside it is the same page.

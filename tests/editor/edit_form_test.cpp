@@ -36,7 +36,8 @@ TEST(EditForm, EveryComponentStandsInListOrderWhereTheLayoutPutsIt) {
   for (const auto& [name, control] : form.Components().components) expected.push_back(control);
   std::vector<TGraphicControl*> actual;
   for (TGraphicControl* child : form.Children()) {
-    if (std::find(expected.begin(), expected.end(), child) != expected.end()) actual.push_back(child);
+    if (std::find(expected.begin(), expected.end(), child) != expected.end())
+      actual.push_back(child);
   }
   EXPECT_EQ(actual, expected);
 
@@ -45,7 +46,8 @@ TEST(EditForm, EveryComponentStandsInListOrderWhereTheLayoutPutsIt) {
     const TGraphicControl* c = form.FindComponent(row.name);
     ASSERT_NE(c, nullptr) << row.name;
     if (row.kind == Kind::Knob || row.kind == Kind::LedButton || row.kind == Kind::Image) {
-      EXPECT_EQ(c->BoundsRect(), (platform::TRect{row.left, row.top, row.left + row.width, row.top + row.height}))
+      EXPECT_EQ(c->BoundsRect(),
+                (platform::TRect{row.left, row.top, row.left + row.width, row.top + row.height}))
           << row.name;
     }
     knobs += row.kind == Kind::Knob;
@@ -105,16 +107,19 @@ TEST(EditForm, OnlyTheFifteenLiveLabelsShowAndNoKnobDrawsLegends) {
       EXPECT_EQ(knob->Labels()->Count(), 0) << name;
     }
   }
-  const std::set<std::string> live = {
-      "labVersion",      "labVersionShadow", "labLCDRange",     "labNodeTop1",     "labNodeTop1Shad",
-      "labNodeBot1",     "labNodeBot1Shad",  "labNodeTop2",     "labNodeTop2Shad", "labNodeBot2",
-      "labNodeBot2Shad", "labNodeTop3",      "labNodeTop3Shad", "labNodeBot3",     "labNodeBot3Shad"};
+  const std::set<std::string> live = {"labVersion",      "labVersionShadow", "labLCDRange",
+                                      "labNodeTop1",     "labNodeTop1Shad",  "labNodeBot1",
+                                      "labNodeBot1Shad", "labNodeTop2",      "labNodeTop2Shad",
+                                      "labNodeBot2",     "labNodeBot2Shad",  "labNodeTop3",
+                                      "labNodeTop3Shad", "labNodeBot3",      "labNodeBot3Shad"};
   EXPECT_EQ(visibleLabels, live);
-  for (const char* hidden : {"BrushedMetal", "panLogo", "panFFT", "LogoImage", "Bevel1", "Bevel2", "ImageScrew3",
-                             "pi", "Pi_256", "InnerDot", "iUpOn", "IShimmer1", "iKnobDark"}) {
+  for (const char* hidden :
+       {"BrushedMetal", "panLogo", "panFFT", "LogoImage", "Bevel1", "Bevel2", "ImageScrew3", "pi",
+        "Pi_256", "InnerDot", "iUpOn", "IShimmer1", "iKnobDark"}) {
     EXPECT_FALSE(form.FindComponent(hidden)->Visible()) << hidden;
   }
-  for (const char* shown : {"IFacePlate", "iModeButtonHole", "iRange", "rbModeIsolate", "rkShortNode"}) {
+  for (const char* shown :
+       {"IFacePlate", "iModeButtonHole", "iRange", "rbModeIsolate", "rkShortNode"}) {
     EXPECT_TRUE(form.FindComponent(shown)->Visible()) << shown;
   }
   EXPECT_EQ(dynamic_cast<TLabel*>(form.FindComponent("labVersion"))->Caption(), "V2.0");
@@ -172,12 +177,15 @@ TEST(EditForm, PushedValuesMoveTheirControlsAndTheSwitchesTurnAboveOneHalf) {
     float stored;
     bool on;
   };
-  for (const Case& c : {Case{0.5f, false}, Case{0.51f, true}, Case{1.0f, true}, Case{0.0f, false}}) {
+  for (const Case& c :
+       {Case{0.5f, false}, Case{0.51f, true}, Case{1.0f, true}, Case{0.0f, false}}) {
     form.PushParameter(kParamMode, c.stored);
     EXPECT_EQ(form.ModeIsolateButton()->ButtonState(), c.on ? S::rlbUpOn : S::rlbUpOff) << c.stored;
     EXPECT_EQ(form.ModeRemoveButton()->ButtonState(), c.on ? S::rlbUpOff : S::rlbUpOn) << c.stored;
-    EXPECT_EQ(dynamic_cast<TLabel*>(form.FindComponent("labNodeBot3Shad"))->Caption(), c.on ? "+20db" : "Invert");
-    EXPECT_EQ(dynamic_cast<TLabel*>(form.FindComponent("labNodeTop1"))->Caption(), c.on ? "+10db" : "Suppress");
+    EXPECT_EQ(dynamic_cast<TLabel*>(form.FindComponent("labNodeBot3Shad"))->Caption(),
+              c.on ? "+20db" : "Invert");
+    EXPECT_EQ(dynamic_cast<TLabel*>(form.FindComponent("labNodeTop1"))->Caption(),
+              c.on ? "+10db" : "Suppress");
     form.PushParameter(kParamEnableCentre, c.stored);
     EXPECT_EQ(form.KnobFor(kParamPhaseWindow)->Enabled(), c.on) << c.stored;
     form.PushParameter(kParamEnableLifter, c.stored);
@@ -275,7 +283,8 @@ TEST(EditForm, EngageOffDisablesItsSixKnobsButKeepsTheirValues) {
   }
   EXPECT_TRUE(form.KnobFor(kParamGain)->Enabled());
   Click(form, *form.EnableLifterButton());  // the lifter group comes on
-  for (std::int32_t i = kParamTrackLow; i <= kParamShortNode; ++i) EXPECT_TRUE(form.KnobFor(i)->Enabled()) << i;
+  for (std::int32_t i = kParamTrackLow; i <= kParamShortNode; ++i)
+    EXPECT_TRUE(form.KnobFor(i)->Enabled()) << i;
   EXPECT_EQ(sink.reports.back().values[kParamEnableLifter], 1.0f);
 }
 
@@ -284,11 +293,13 @@ TEST(EditForm, FontFaceFollowsTheScreenResolutionAndNothingMoves) {
     int ppi;
     const char* face;
   };
-  for (const Case& c : {Case{96, "MS Sans Serif"}, Case{100, "MS Sans Serif"}, Case{101, "Arial"}, Case{144, "Arial"}}) {
+  for (const Case& c : {Case{96, "MS Sans Serif"}, Case{100, "MS Sans Serif"}, Case{101, "Arial"},
+                        Case{144, "Arial"}}) {
     platform::SetScreenPixelsPerInch(c.ppi);
     TCorvaneEditForm form;
     platform::SetScreenPixelsPerInch(96);
-    for (const char* name : {"labVersion", "labBassCutoffShadow", "labLCDRange", "rkGain", "rkPhaseWindow"}) {
+    for (const char* name :
+         {"labVersion", "labBassCutoffShadow", "labLCDRange", "rkGain", "rkPhaseWindow"}) {
       const TGraphicControl* control = form.FindComponent(name);
       EXPECT_EQ(control->Font().name, c.face) << name << " at " << c.ppi;
       EXPECT_EQ(control->Font().height, -11) << name;

@@ -13,18 +13,22 @@
 namespace corvane::test {
 
 using editor::TCorvaneEditForm;
+using platform::ssLeft;
 using platform::TGraphicControl;
 using platform::TMouseButton;
-using platform::ssLeft;
 
 // The centre of a control in the form's coordinates.
 inline platform::TPoint CentreOf(const TGraphicControl& c) {
   return {c.Left() + c.Width() / 2, c.Top() + c.Height() / 2};
 }
 
-inline void Press(platform::TForm& form, platform::TPoint p) { form.PointerDown(TMouseButton::Left, ssLeft, p.x, p.y); }
+inline void Press(platform::TForm& form, platform::TPoint p) {
+  form.PointerDown(TMouseButton::Left, ssLeft, p.x, p.y);
+}
 inline void Drag(platform::TForm& form, platform::TPoint p) { form.PointerMove(ssLeft, p.x, p.y); }
-inline void Release(platform::TForm& form, platform::TPoint p) { form.PointerUp(TMouseButton::Left, 0, p.x, p.y); }
+inline void Release(platform::TForm& form, platform::TPoint p) {
+  form.PointerUp(TMouseButton::Left, 0, p.x, p.y);
+}
 inline void Click(platform::TForm& form, const TGraphicControl& c) {
   Press(form, CentreOf(c));
   Release(form, CentreOf(c));
@@ -32,7 +36,9 @@ inline void Click(platform::TForm& form, const TGraphicControl& c) {
 
 // Records every report of the editor.
 struct RecordingSink : editor::TParameterSink {
-  void CopyEditorToEffect(const editor::TParameterMirror& mirror) override { reports.push_back(mirror); }
+  void CopyEditorToEffect(const editor::TParameterMirror& mirror) override {
+    reports.push_back(mirror);
+  }
   void ViewDestroyed(editor::TParameterView&) override { ++destroyed; }
   int destroyed = 0;
   std::vector<editor::TParameterMirror> reports;

@@ -28,7 +28,8 @@ class EditorSync : public ::testing::Test {
   void StoreQuietly(std::int32_t index, float value) { effect.SetParamValue(index, value); }
   void ExpectEffectHoldsTheMirror() {
     for (std::int32_t i = 0; i < kParameterCount; ++i) {
-      EXPECT_EQ(effect.GetParameter(i), form.Mirror().values[static_cast<std::size_t>(i)]) << kParameters[i].name;
+      EXPECT_EQ(effect.GetParameter(i), form.Mirror().values[static_cast<std::size_t>(i)])
+          << kParameters[i].name;
     }
   }
 
@@ -67,7 +68,7 @@ TEST_F(EditorSync, AHostSetMovesItsControlWithoutACopyBack) {
   const std::string readout = form.Readout()->Caption();
   effect.SetParameter(kParamBassCutoff, 0.75f);
   EXPECT_EQ(form.KnobFor(kParamBassCutoff)->Value(), 0.75f);
-  EXPECT_EQ(form.Readout()->Caption(), readout);  // only 10 and 11 change it
+  EXPECT_EQ(form.Readout()->Caption(), readout);            // only 10 and 11 change it
   EXPECT_EQ(effect.GetParameter(kParamCentreWidth), 0.9f);  // no copy of the mirror
   EXPECT_FLOAT_EQ(effect.BassCutoffHz(), 400.0f);
 
@@ -88,7 +89,8 @@ TEST_F(EditorSync, TheSwitchesShowOnOnlyAboveOneHalf) {
     bool lit;
   };
   const Case cases[] = {
-      {kParamMode, 0.5f, form.ModeIsolateButton(), false},    {kParamMode, 0.51f, form.ModeIsolateButton(), true},
+      {kParamMode, 0.5f, form.ModeIsolateButton(), false},
+      {kParamMode, 0.51f, form.ModeIsolateButton(), true},
       {kParamEnableCentre, 0.5f, form.EnableCentreButton(), false},
       {kParamEnableCentre, 0.51f, form.EnableCentreButton(), true},
       {kParamEnableLifter, 0.5f, form.EnableLifterButton(), false},
@@ -96,7 +98,8 @@ TEST_F(EditorSync, TheSwitchesShowOnOnlyAboveOneHalf) {
   };
   for (const Case& c : cases) {
     effect.SetParameter(c.index, c.value);
-    EXPECT_EQ(c.button->ButtonState(), c.lit ? S::rlbUpOn : S::rlbUpOff) << c.index << " = " << c.value;
+    EXPECT_EQ(c.button->ButtonState(), c.lit ? S::rlbUpOn : S::rlbUpOff)
+        << c.index << " = " << c.value;
     EXPECT_EQ(effect.GetParameter(c.index), c.value);  // stored raw, not copied back as 0 or 1
   }
 }
@@ -206,7 +209,8 @@ class EditorOnItsThread : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(EditorOnItsThread, HostSetsFromAnotherThreadShowAtTheWindowThreadsNextCallWithTheLatestValues) {
+TEST_F(EditorOnItsThread,
+       HostSetsFromAnotherThreadShowAtTheWindowThreadsNextCallWithTheLatestValues) {
   ASSERT_TRUE(form.SetParentWindow(0));  // headless: this is the window thread
   effect.ConnectEditor(&form);
   effect.SetParamValue(kParamCentreWidth, 0.9f);  // the editor still shows 0.2

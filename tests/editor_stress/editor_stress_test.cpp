@@ -47,7 +47,10 @@ class HostThreads {
   explicit HostThreads(CorvaneEffect effect)
       : setter_([this, effect] {
           for (unsigned step = 0; !stop_.load(); ++step) {
-            DelphiSetParameter(effect, static_cast<std::int32_t>(step % static_cast<unsigned>(corvane::kParameterCount)), Pattern(step));
+            DelphiSetParameter(
+                effect,
+                static_cast<std::int32_t>(step % static_cast<unsigned>(corvane::kParameterCount)),
+                Pattern(step));
             sets_.fetch_add(1);
           }
         }),
@@ -75,9 +78,11 @@ class HostThreads {
 // The values the storm ends with, set from a thread of their own.
 Values SetFinalValues(CorvaneEffect effect) {
   Values last{};
-  for (int i = 0; i < corvane::kParameterCount; ++i) last[static_cast<std::size_t>(i)] = Pattern(static_cast<unsigned>(i) * 7u + 3u);
+  for (int i = 0; i < corvane::kParameterCount; ++i)
+    last[static_cast<std::size_t>(i)] = Pattern(static_cast<unsigned>(i) * 7u + 3u);
   std::thread host([&] {
-    for (int i = 0; i < corvane::kParameterCount; ++i) DelphiSetParameter(effect, i, last[static_cast<std::size_t>(i)]);
+    for (int i = 0; i < corvane::kParameterCount; ++i)
+      DelphiSetParameter(effect, i, last[static_cast<std::size_t>(i)]);
   });
   host.join();
   return last;
@@ -192,8 +197,8 @@ TEST(EditorStress, WindowedEditorsComeAndGoWhileHostThreadsSetAndRepaintAndThePo
     shown = shell.Grab(static_cast<XWindow>(handle), kEditorWidth, kEditorHeight);
     return DifferencesOutsideShimmer(shown, expected) == 0;
   });
-  EXPECT_TRUE(same) << DifferencesOutsideShimmer(shown, expected) << " pixels differ; the window: "
-                    << SavePicture(shown, "stress_window.png")
+  EXPECT_TRUE(same) << DifferencesOutsideShimmer(shown, expected)
+                    << " pixels differ; the window: " << SavePicture(shown, "stress_window.png")
                     << ", headless: " << SavePicture(expected, "stress_headless.png");
   EXPECT_EQ(DelphiDestroyEditor(effect), 0);
   EXPECT_EQ(ThreadCount(), threads);

@@ -28,7 +28,10 @@ TEST(Corvane, StartsWithTheDefaultsAndDirty) {
 
 TEST(Corvane, SwitchesAreOnStrictlyAboveOneHalfAndStoredRaw) {
   TCorvane e;
-  struct Case { float value; bool on; };
+  struct Case {
+    float value;
+    bool on;
+  };
   for (const Case c : {Case{0.5f, false}, Case{0.51f, true}, Case{0.8f, true}, Case{-1.0f, false},
                        Case{7.0f, true}}) {
     e.SetParameter(kParamMode, c.value);
@@ -85,10 +88,13 @@ TEST(Corvane, SettingsSnapshotMapsTheParameters) {
 
 TEST(Corvane, AcceptsOnlyStereoFloatAndPcm16) {
   TCorvane e;
-  struct Case { int tag, channels, bits; bool accepted; };
-  const Case cases[] = {{1, 2, 16, true},  {3, 2, 32, true},  {1, 1, 16, false},
-                        {3, 1, 32, false}, {1, 2, 24, false}, {1, 2, 32, false},
-                        {3, 2, 16, false}, {1, 3, 16, false}, {1, 0, 16, false},
+  struct Case {
+    int tag, channels, bits;
+    bool accepted;
+  };
+  const Case cases[] = {{1, 2, 16, true},       {3, 2, 32, true},      {1, 1, 16, false},
+                        {3, 1, 32, false},      {1, 2, 24, false},     {1, 2, 32, false},
+                        {3, 2, 16, false},      {1, 3, 16, false},     {1, 0, 16, false},
                         {0xFFFE, 2, 16, false}, {0xFFFE, 2, 32, false}};
   for (const Case& c : cases) {
     const CorvaneWaveFormat f = MakeWaveFormat(c.tag, c.channels, 44100, c.bits);
@@ -98,7 +104,9 @@ TEST(Corvane, AcceptsOnlyStereoFloatAndPcm16) {
 }
 
 TEST(Corvane, RateSetsFrameAndBlockLength) {
-  struct Case { int rate, factor, block; };
+  struct Case {
+    int rate, factor, block;
+  };
   for (const Case c : {Case{0, 1, 4915}, Case{44100, 1, 4915}, Case{50000, 1, 4915},
                        Case{50001, 2, 9830}, Case{96000, 2, 9830}, Case{100000, 2, 9830},
                        Case{100001, 4, 19661}, Case{192000, 4, 19661}}) {

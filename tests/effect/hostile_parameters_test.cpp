@@ -29,9 +29,9 @@ constexpr float kInf = std::numeric_limits<float>::infinity();
 struct HostileCase {
   const char* name;
   std::int32_t index;
-  float stored;      // what the host sends
+  float stored;  // what the host sends
   bool isolate;
-  float sameAs;      // the value whose output it must give
+  float sameAs;            // the value whose output it must give
   bool loudNodes = false;  // the three node levels at their knobs' extreme
 };
 
@@ -45,7 +45,8 @@ std::vector<float> Music(std::size_t frames, int rate = 44100) {
   for (std::size_t t = 0; t < frames; ++t) {
     double voice = 0.0;
     for (int h = 1; h <= 10; ++h) {
-      voice += 0.1 / h * std::sin(2.0 * std::numbers::pi * 220.0 * h * static_cast<double>(t) / rate);
+      voice +=
+          0.1 / h * std::sin(2.0 * std::numbers::pi * 220.0 * h * static_cast<double>(t) / rate);
     }
     v[2 * t] = static_cast<float>(voice) + noise(gen);
     v[2 * t + 1] = static_cast<float>(voice) + noise(gen);
@@ -68,7 +69,8 @@ std::vector<float> Process(std::int32_t index, float value, bool isolate, bool l
   }
   EXPECT_EQ(effect.SetParameter(index, value), 0);
   // Stored and read back exactly as sent, NaN included.
-  EXPECT_EQ(std::bit_cast<std::uint32_t>(effect.GetParameter(index)), std::bit_cast<std::uint32_t>(value));
+  EXPECT_EQ(std::bit_cast<std::uint32_t>(effect.GetParameter(index)),
+            std::bit_cast<std::uint32_t>(value));
   std::vector<float> audio = Music(30000);
   for (std::size_t pos = 0; pos < 30000; pos += 10000) {
     effect.TransformInPlace(audio.data() + 2 * pos, 10000);
@@ -142,8 +144,8 @@ TEST(LowRate, KnobExtremesKeepTheAudioFinite) {
     effect.SetInputFormat(&format);
     effect.SetIsolateMode(true);
     effect.SetLifterEnabled(true);
-    for (std::int32_t p : {kParamLongNodes, kParamTrackNode, kParamShortNode, kParamNodeWidth, kParamTrackLow,
-                           kParamTrackRange}) {
+    for (std::int32_t p : {kParamLongNodes, kParamTrackNode, kParamShortNode, kParamNodeWidth,
+                           kParamTrackLow, kParamTrackRange}) {
       effect.SetParameter(p, 1.0f);
     }
     std::mt19937 gen(static_cast<unsigned>(rate));
@@ -154,7 +156,8 @@ TEST(LowRate, KnobExtremesKeepTheAudioFinite) {
     std::vector<float> music = Music(16384, rate);
     effect.TransformInPlace(music.data(), 16384);
     audio.insert(audio.end(), music.begin(), music.end());
-    EXPECT_TRUE(std::all_of(audio.begin(), audio.end(), [](float x) { return std::isfinite(x); })) << rate;
+    EXPECT_TRUE(std::all_of(audio.begin(), audio.end(), [](float x) { return std::isfinite(x); }))
+        << rate;
   }
 }
 

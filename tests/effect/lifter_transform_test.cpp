@@ -89,7 +89,8 @@ TEST(LifterTransform, ACentredToneInTheTrackedRangeHasItsCombLiftered) {
     effect.SetCentreEnabled(false);
     effect.SetLifterEnabled(true);
     effect.SetIsolateMode(c.isolate);
-    for (int p : {kParamLongNodes, kParamTrackNode, kParamShortNode}) effect.SetParameter(p, c.nodes);
+    for (int p : {kParamLongNodes, kParamTrackNode, kParamShortNode})
+      effect.SetParameter(p, c.nodes);
 
     if (!tones.contains(c.f0)) tones[c.f0] = CentredTone(c.f0);
     const std::vector<float>& in = tones[c.f0];
@@ -133,9 +134,8 @@ TEST(LifterTransform, NodesAtTheirExtremesKeepTheOutputNearTheInputsLevel) {
       {"Remove, width 1, levels -2", false, 1.0f, 1.0f, 0.25f},
   };
   std::vector<float> in = CentredTone(220.5);
-  const float rawPeak = std::fabs(*std::max_element(in.begin(), in.end(), [](float a, float b) {
-    return std::fabs(a) < std::fabs(b);
-  }));
+  const float rawPeak = std::fabs(*std::max_element(
+      in.begin(), in.end(), [](float a, float b) { return std::fabs(a) < std::fabs(b); }));
   for (float& x : in) x *= 0.7f / rawPeak;  // -3 dBFS at its peak
   double inPeak = 0.0, inEnergy = 0.0;
   for (float x : in) {
@@ -153,7 +153,8 @@ TEST(LifterTransform, NodesAtTheirExtremesKeepTheOutputNearTheInputsLevel) {
     effect.SetIsolateMode(c.isolate);
     effect.SetParameter(kParamNodeWidth, c.width);
     effect.SetParameter(kParamTrackRange, c.trackRange);
-    for (int p : {kParamLongNodes, kParamTrackNode, kParamShortNode}) effect.SetParameter(p, c.nodes);
+    for (int p : {kParamLongNodes, kParamTrackNode, kParamShortNode})
+      effect.SetParameter(p, c.nodes);
     std::vector<float> out = in;
     for (std::size_t pos = 0; pos < kFrames; pos += 4096) {
       const auto n = static_cast<std::int32_t>(std::min<std::size_t>(4096, kFrames - pos));
@@ -171,6 +172,7 @@ TEST(LifterTransform, NodesAtTheirExtremesKeepTheOutputNearTheInputsLevel) {
     constexpr double kThirtyDb = 1000.0;
     ASSERT_LE(kLifterEnergyBound, kThirtyDb);
     EXPECT_LE(outEnergy, 4.0 * (kThirtyDb + 1.0) * inEnergy);
-    EXPECT_LE(outPeak, 4.0 * std::sqrt(kThirtyDb + 1.0) * inPeak) << "the output peaks at " << outPeak;
+    EXPECT_LE(outPeak, 4.0 * std::sqrt(kThirtyDb + 1.0) * inPeak)
+        << "the output peaks at " << outPeak;
   }
 }

@@ -134,17 +134,25 @@ std::vector<DelayCase> DelayCases() {
   static std::vector<std::string> names;  // keeps the case names alive
   names.reserve(64);
   for (const auto& [rate, rateName] : rates) {
-    const auto add = [&](const char* what, std::function<Lengths(std::int32_t)> lengths, bool direct) {
+    const auto add = [&](const char* what, std::function<Lengths(std::int32_t)> lengths,
+                         bool direct) {
       names.push_back(std::string(what) + "At" + rateName);
       cases.push_back({names.back().c_str(), rate, std::move(lengths), direct});
     };
-    add("SingleFrames", [](std::int32_t) { return Fixed(1); }, false);
-    add("Buffers512", [](std::int32_t) { return Fixed(512); }, false);
-    add("Buffers4915", [](std::int32_t) { return Fixed(4915); }, false);
-    add("Buffers4916", [](std::int32_t) { return Fixed(4916); }, rate == 44100);
-    add("RandomLengths", [](std::int32_t bl) { return Random(1, 2 * bl, 4, bl / 2); }, false);
-    add("LongThenShort", [](std::int32_t bl) { return Random(1, 700, 5, bl + 1000); }, true);
-    add("LongThenRandom", [](std::int32_t bl) { return Random(1, 3 * bl, 6, 2 * bl); }, true);
+    add(
+        "SingleFrames", [](std::int32_t) { return Fixed(1); }, false);
+    add(
+        "Buffers512", [](std::int32_t) { return Fixed(512); }, false);
+    add(
+        "Buffers4915", [](std::int32_t) { return Fixed(4915); }, false);
+    add(
+        "Buffers4916", [](std::int32_t) { return Fixed(4916); }, rate == 44100);
+    add(
+        "RandomLengths", [](std::int32_t bl) { return Random(1, 2 * bl, 4, bl / 2); }, false);
+    add(
+        "LongThenShort", [](std::int32_t bl) { return Random(1, 700, 5, bl + 1000); }, true);
+    add(
+        "LongThenRandom", [](std::int32_t bl) { return Random(1, 3 * bl, 6, 2 * bl); }, true);
   }
   return cases;
 }
@@ -158,7 +166,8 @@ TEST_P(TransformDelay, BothStagesOffGiveTheInputDelayedByTheModesLatency) {
   StagesOff(effect);
   const std::size_t latency =
       static_cast<std::size_t>(1280 * effect.RateFactor() + (c.direct ? 0 : effect.BlockLength()));
-  const std::vector<float> in = Noise(latency + 3 * static_cast<std::size_t>(effect.FrameLength()), 21);
+  const std::vector<float> in =
+      Noise(latency + 3 * static_cast<std::size_t>(effect.FrameLength()), 21);
   std::vector<float> out = in;
   Stream(effect, out, 2, c.lengths(effect.BlockLength()));
   EXPECT_EQ(effect.TransformMode(), c.direct ? TCorvane::kModeDirect : TCorvane::kModeReblocking);
@@ -254,7 +263,8 @@ TEST(Transform, SixteenBitBuffersComeBackDelayedWithinOneStep) {
   const std::size_t latency = Latency(effect);
   for (std::size_t i = 0; i < out.size(); ++i) {
     const std::size_t t = i / 2;
-    const double expected = t < latency ? 0.0 : std::nearbyint(in[i - 2 * latency] * (32767.0 / 32768.0));
+    const double expected =
+        t < latency ? 0.0 : std::nearbyint(in[i - 2 * latency] * (32767.0 / 32768.0));
     ASSERT_NEAR(out[i], expected, 1.0) << i;
   }
 }
@@ -413,7 +423,8 @@ class NestingCorvane : public TCorvane {
 
 TEST(Transform, BusyTurnsAwayNestedAndOverlappingCallsAndSaysSo) {
   constexpr const char* kTurnedAway =
-      "a transform call arrived while another ran on the same effect; its buffer was left unprocessed";
+      "a transform call arrived while another ran on the same effect; its buffer was left "
+      "unprocessed";
   platform::ResetDiagnosticsForTesting();
   NestingCorvane effect;
   SetFloatStereo(effect, 44100);
@@ -467,9 +478,9 @@ TEST(Transform, ConfigureForRateSizesTheFrames) {
     int rate;
     std::int32_t factor, block, frame;
   };
-  for (const Case c : {Case{0, 1, 4915, 4096}, Case{44100, 1, 4915, 4096}, Case{50000, 1, 4915, 4096},
-                       Case{96000, 2, 9830, 8192}, Case{100000, 2, 9830, 8192},
-                       Case{192000, 4, 19661, 16384}}) {
+  for (const Case c :
+       {Case{0, 1, 4915, 4096}, Case{44100, 1, 4915, 4096}, Case{50000, 1, 4915, 4096},
+        Case{96000, 2, 9830, 8192}, Case{100000, 2, 9830, 8192}, Case{192000, 4, 19661, 16384}}) {
     TCorvane effect;
     SetFloatStereo(effect, c.rate);
     EXPECT_EQ(effect.RateFactor(), c.factor) << c.rate;

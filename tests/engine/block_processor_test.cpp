@@ -50,7 +50,7 @@ Stereo Noise(std::size_t n, unsigned seed) { return StereoNoise(n, seed, 0.5f); 
 
 // Feeds the stream in blocks whose lengths come from `nextLength`.
 Stereo RunBlocks(TBlockProcessor& processor, const Stereo& in, const TSettingsSource& settings,
-           std::int32_t n, const std::function<std::int32_t()>& nextLength) {
+                 std::int32_t n, const std::function<std::int32_t()>& nextLength) {
   Stereo out{std::vector<float>(in.left.size()), std::vector<float>(in.left.size())};
   tSmartBuffer block(true, 1);
   for (std::size_t pos = 0; pos < in.left.size();) {
@@ -72,9 +72,8 @@ std::function<std::int32_t()> Cycle(std::vector<std::int32_t> lengths) {
 }
 
 std::function<std::int32_t()> RandomLengths(std::int32_t lo, std::int32_t hi, unsigned seed) {
-  return [gen = std::mt19937(seed), dist = std::uniform_int_distribution<std::int32_t>(lo, hi)]() mutable {
-    return dist(gen);
-  };
+  return [gen = std::mt19937(seed), dist = std::uniform_int_distribution<std::int32_t>(
+                                        lo, hi)]() mutable { return dist(gen); };
 }
 
 struct DelayCase {
@@ -109,11 +108,15 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(DelayCase{"Blocks4915", 4096, [] { return Cycle({4915}); }},
                       DelayCase{"Blocks512", 4096, [] { return Cycle({512}); }},
                       DelayCase{"RandomShort", 4096, [] { return RandomLengths(1, 3000, 1); }},
-                      DelayCase{"LongThenShort", 4096, [] { return Cycle({6000, 100, 3, 700}); }},
+                      DelayCase{"LongThenShort", 4096,
+                                [] {
+                                  return Cycle({6000, 100, 3, 700});
+                                }},
                       DelayCase{"Blocks9830", 8192, [] { return Cycle({9830}); }},
                       DelayCase{"RandomAt8192", 8192, [] { return RandomLengths(1, 12000, 2); }},
                       DelayCase{"Blocks19661", 16384, [] { return Cycle({19661}); }},
-                      DelayCase{"RandomAt16384", 16384, [] { return RandomLengths(500, 25000, 3); }}),
+                      DelayCase{"RandomAt16384", 16384,
+                                [] { return RandomLengths(500, 25000, 3); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BlockProcessor, GainScalesTheDelayedInput) {

@@ -26,8 +26,7 @@ const LayoutCase kLayouts[] = {
     {"Block4915", 4915, {{0, 2560, 819, 1741}, {2560, 2355, 3379, 1536}}},
     {"Block5120", 5120, {{0, 2560, 1024, 1536}, {2560, 2560, 3584, 1536}}},
     // The last frame takes the one remaining sample.
-    {"Block5121", 5121,
-     {{0, 2560, 1024, 1536}, {2560, 2560, 1025, 4095}, {5120, 1, 3585, 1536}}},
+    {"Block5121", 5121, {{0, 2560, 1024, 1536}, {2560, 2560, 1025, 4095}, {5120, 1, 3585, 1536}}},
     // Shorter than the overlap: one frame, the carried stretch cut to the block.
     {"BelowOverlap", 1000, {{0, 1000, 0, 1000}}},
     // Shorter than a frame: the second frame's carried part is cut at the start.

@@ -28,8 +28,9 @@ Stream Noise(std::size_t n, unsigned seed) { return StereoNoise(n, seed, 1.0f); 
 // pattern repeats). Every frame is scaled by frameGain(frame number in the
 // stream) and not transformed, so a gain of 1 everywhere must give the input
 // delayed by kDelay.
-Stream RunChannel(TChannel& channel, const Stream& in, const std::vector<std::int32_t>& pattern,
-                  const std::function<float(int)>& frameGain = [](int) { return 1.0f; }) {
+Stream RunChannel(
+    TChannel& channel, const Stream& in, const std::vector<std::int32_t>& pattern,
+    const std::function<float(int)>& frameGain = [](int) { return 1.0f; }) {
   tBufferCalculator calc;
   tSmartBuffer block(true, 1);
   Stream out{std::vector<float>(in.left.size()), std::vector<float>(in.left.size())};

@@ -139,7 +139,8 @@ std::vector<float> Data(std::size_t count, Fill fill, unsigned seed) {
     std::memcpy(&a, &got[i], 4);
     std::memcpy(&b, &want[i], 4);
     if (a != b) {
-      return ::testing::AssertionFailure() << "position " << i << ": " << got[i] << " instead of " << want[i];
+      return ::testing::AssertionFailure()
+             << "position " << i << ": " << got[i] << " instead of " << want[i];
     }
   }
   return ::testing::AssertionSuccess();
@@ -151,7 +152,8 @@ TEST(FFTBits, ComplexTransformEqualsTheReferenceBitForBit) {
   for (std::int32_t n = 2; n <= 16384; n *= 2) {
     for (int sign : {+1, -1}) {
       for (Fill fill : {Fill::kNoise, Fill::kSparse, Fill::kExtremes}) {
-        std::vector<float> got = Data(2 * static_cast<std::size_t>(n), fill, static_cast<unsigned>(n));
+        std::vector<float> got =
+            Data(2 * static_cast<std::size_t>(n), fill, static_cast<unsigned>(n));
         std::vector<float> want = got;
         corvane::ComplexFFT(got.data(), n, sign);
         ReferenceComplexFFT(want.data(), n, sign);
@@ -165,7 +167,8 @@ TEST(FFTBits, RealTransformEqualsTheReferenceBitForBit) {
   for (std::int32_t n = 2; n <= 16384; n *= 2) {
     for (int sign : {+1, -1}) {
       for (Fill fill : {Fill::kNoise, Fill::kSparse, Fill::kExtremes}) {
-        std::vector<float> got = Data(2 * static_cast<std::size_t>(n), fill, static_cast<unsigned>(3 * n));
+        std::vector<float> got =
+            Data(2 * static_cast<std::size_t>(n), fill, static_cast<unsigned>(3 * n));
         std::vector<float> want = got;
         corvane::RealFFT(got.data(), n, sign);
         ReferenceRealFFT(want.data(), n, sign);

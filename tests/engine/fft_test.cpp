@@ -18,7 +18,8 @@ std::vector<std::complex<double>> Dft(const std::vector<std::complex<double>>& x
   std::vector<std::complex<double>> out(n);
   for (std::size_t k = 0; k < n; ++k) {
     for (std::size_t t = 0; t < n; ++t) {
-      out[k] += x[t] * std::polar(1.0, sign * 2.0 * std::numbers::pi * double(t * k % n) / double(n));
+      out[k] +=
+          x[t] * std::polar(1.0, sign * 2.0 * std::numbers::pi * double(t * k % n) / double(n));
     }
   }
   return out;
@@ -74,7 +75,8 @@ TEST(RealFFT, ForwardThenInverseGivesNTimesTheSequence) {
     RealFFT(data.data(), m / 2, +1);
     RealFFT(data.data(), m / 2, -1);
     const float n = m / 2.0f;
-    for (int t = 0; t < m; ++t) ASSERT_NEAR(data[t] / n, original[t], 2e-5f) << "m=" << m << " t=" << t;
+    for (int t = 0; t < m; ++t)
+      ASSERT_NEAR(data[t] / n, original[t], 2e-5f) << "m=" << m << " t=" << t;
   }
 }
 

@@ -33,7 +33,7 @@ constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
 TLifterSettings Settings(float low, float high, float width, float longNodes, float trackNode,
-                        float shortNode) {
+                         float shortNode) {
   TLifterSettings s;
   s.trackLowHz = low;
   s.trackHighHz = high;
@@ -118,7 +118,8 @@ class DesignedCepstrum {
   double Emphasis(int k) const {
     const float spacing = kFs / static_cast<float>(kN);
     const std::int64_t lowBin = platform::RoundToInt(s_.trackLowHz / double(spacing));
-    const std::int64_t highEnd = 4 * std::int64_t{platform::RoundToInt(s_.trackHighHz / double(spacing))};
+    const std::int64_t highEnd =
+        4 * std::int64_t{platform::RoundToInt(s_.trackHighHz / double(spacing))};
     if (k < lowBin || k > highEnd || lowBin == highEnd) return 1.0;
     return 1.0 + 5.0 * double(k - lowBin) / double(highEnd - lowBin);
   }
@@ -150,9 +151,10 @@ TEST(ArcTan2, CoversEveryQuadrantAndAxis) {
     double angle;
   };
   const Case cases[] = {
-      {1, 1, kPi / 4},   {1, -1, 3 * kPi / 4}, {-1, -1, -3 * kPi / 4}, {-1, 1, -kPi / 4},
-      {1, 0, kPi / 2},   {-1, 0, -kPi / 2},    {0, 0, 0.0},            {0, 2, 0.0},
-      {0, -2, kPi},      {-0.0f, -2, kPi},     // a negative zero counts as y >= 0
+      {1, 1, kPi / 4},   {1, -1, 3 * kPi / 4}, {-1, -1, -3 * kPi / 4},
+      {-1, 1, -kPi / 4}, {1, 0, kPi / 2},      {-1, 0, -kPi / 2},
+      {0, 0, 0.0},       {0, 2, 0.0},          {0, -2, kPi},
+      {-0.0f, -2, kPi},  // a negative zero counts as y >= 0
   };
   for (const Case& c : cases) {
     EXPECT_NEAR(ArcTan2(c.y, c.x), c.angle, 1e-6) << "y=" << c.y << " x=" << c.x;
@@ -174,7 +176,8 @@ TEST(LogPolar, RoundTripsAndDrawsAFloorOnlyForSilence) {
   EXPECT_EQ(generator.State(), 12345u) << "audible bins draw nothing";
 
   // Below a power of 1e-9 the power becomes (r + 1) * 1e-9 / 2 with one draw r.
-  for (const auto& silent : {std::array<float, 2>{0.0f, 0.0f}, std::array<float, 2>{2e-5f, -2e-5f}}) {
+  for (const auto& silent :
+       {std::array<float, 2>{0.0f, 0.0f}, std::array<float, 2>{2e-5f, -2e-5f}}) {
     platform::TRandomGenerator own(0);
     const std::uint32_t shared = platform::RandomState();
     float l, phi;
@@ -197,23 +200,35 @@ TEST(AddNode, PlacesPointsAndRaisedCosinesWithMirrors) {
   const Case cases[] = {
       {"width 0", 3, 0, true, {{3, 2.0f}, {12, 2.0f}}},
       {"width 1", 3, 1, true, {{3, 2.0f}, {12, 2.0f}}},
-      {"width 4", 4, 4, true, {{3, 1.0f}, {4, 2.0f}, {5, 1.0f}, {10, 1.0f}, {11, 2.0f}, {12, 1.0f}}},
-      {"width 5 as 4", 4, 5, true, {{3, 1.0f}, {4, 2.0f}, {5, 1.0f}, {10, 1.0f}, {11, 2.0f}, {12, 1.0f}}},
+      {"width 4",
+       4,
+       4,
+       true,
+       {{3, 1.0f}, {4, 2.0f}, {5, 1.0f}, {10, 1.0f}, {11, 2.0f}, {12, 1.0f}}},
+      {"width 5 as 4",
+       4,
+       5,
+       true,
+       {{3, 1.0f}, {4, 2.0f}, {5, 1.0f}, {10, 1.0f}, {11, 2.0f}, {12, 1.0f}}},
       {"clipped at 0", 0, 4, true, {{0, 2.0f}, {1, 1.0f}, {14, 1.0f}, {15, 2.0f}}},
       {"last centre", 7, 0, true, {{7, 2.0f}, {8, 2.0f}}},
       {"centre at n / 2", 8, 0, false, {}},
       {"centre beyond", 100, 4, false, {}},
       {"negative width", 4, -3, true, {}},
       {"wholly left of 0", -10, 4, true, {}},
-      {"far left, huge width", std::numeric_limits<std::int64_t>::min(),
-       std::numeric_limits<std::int64_t>::max(), true, {}},
+      {"far left, huge width",
+       std::numeric_limits<std::int64_t>::min(),
+       std::numeric_limits<std::int64_t>::max(),
+       true,
+       {}},
   };
   for (const Case& c : cases) {
     std::vector<float> env(n + 2, 0.0f);
     EXPECT_EQ(AddNode(env.data(), n, c.centre, 2.0f, c.width), c.added) << c.what;
     std::vector<float> expected(n + 2, 0.0f);
     for (auto [i, v] : c.values) expected[i] += v;
-    for (int i = 0; i < n + 2; ++i) EXPECT_NEAR(env[i], expected[i], 1e-6f) << c.what << " at " << i;
+    for (int i = 0; i < n + 2; ++i)
+      EXPECT_NEAR(env[i], expected[i], 1e-6f) << c.what << " at " << i;
   }
 }
 
@@ -250,7 +265,8 @@ TEST(ApplyLifter, ZeroAmplitudesReturnTheSpectraWithDcAndNyquistMadePositive) {
   std::vector<float> env(n + 4, 0.0f);
   for (float width : {0.0f, 0.2f, 1.0f}) {
     std::vector<float> l = left, r = right;
-    Lift(l.data(), r.data(), n, 11025.0f, Settings(184.98f, 622.19f, width, 0, 0, 0), env.data(), n + 4);
+    Lift(l.data(), r.data(), n, 11025.0f, Settings(184.98f, 622.19f, width, 0, 0, 0), env.data(),
+         n + 4);
     ExpectSpectrumNear(l, expectedLeft, 2e-4, "left");
     ExpectSpectrumNear(r, expectedRight, 2e-4, "right");
     EXPECT_EQ(l[1], 0.0f);
@@ -283,7 +299,8 @@ TEST(ApplyLifter, LiftersTheDesignedCepstrumAtTheFourNodes) {
   for (const Case& c : cases) {
     const TLifterSettings s = Settings(35.0f, 70.0f, 0.0f, c.longNodes, c.trackNode, c.shortNode);
     DesignedCepstrum design(s);
-    for (int t = 1; t < 40; ++t) design.Set(t, 0.3 * std::exp(-t / 6.0));  // a smooth spectral envelope
+    for (int t = 1; t < 40; ++t)
+      design.Set(t, 0.3 * std::exp(-t / 6.0));  // a smooth spectral envelope
     design.Set(c.p, 0.4);  // the pitch peak: s(p) = c[p] + c[p + 1] is the best score
     design.Set(c.p + 1, 0.2);
     for (int x : {2 * c.p, 3 * c.p / 2, c.p / 2}) {
@@ -319,7 +336,10 @@ TEST(ApplyLifter, NodeWidthShapesTheNodesAndAHugeWidthStaysBounded) {
     std::int64_t w;  // Round(width * p * 1.5)
   };
   const int p = 200;
-  const Case cases[] = {{0.02f, 6}, {0.2f, 60}, {kNaN, 0}, {1e30f, std::numeric_limits<std::int64_t>::max()},
+  const Case cases[] = {{0.02f, 6},
+                        {0.2f, 60},
+                        {kNaN, 0},
+                        {1e30f, std::numeric_limits<std::int64_t>::max()},
                         {-0.2f, -60}};
   for (const Case& c : cases) {
     const TLifterSettings s = Settings(35.0f, 70.0f, c.width, -0.6f, 0.9953f, -2.0f);
@@ -350,7 +370,7 @@ TEST(ApplyLifter, FramesWithoutAPeakOrWithoutRoomForTheNodesStayUnliftered) {
   struct Case {
     const char* what;
     TLifterSettings s;
-    int peak;        // the period that would be chosen, or none
+    int peak;  // the period that would be chosen, or none
     int envelopeLength;
   };
   TLifterSettings aboveHalf = liftered;  // periods from 1102 on: beyond n/2
@@ -367,7 +387,8 @@ TEST(ApplyLifter, FramesWithoutAPeakOrWithoutRoomForTheNodesStayUnliftered) {
   };
   for (const Case& c : cases) {
     DesignedCepstrum design(c.s);
-    for (int t = 1; t < n / 2; ++t) design.Set(t, (t >= 155 && t <= 316) ? -0.01 : 0.05 * std::exp(-t / 40.0));
+    for (int t = 1; t < n / 2; ++t)
+      design.Set(t, (t >= 155 && t <= 316) ? -0.01 : 0.05 * std::exp(-t / 40.0));
     if (c.peak != kNoPitchPeriod) {
       design.Set(c.peak, 0.3);
       design.Set(c.peak + 1, 0.1);
@@ -406,8 +427,8 @@ TEST(ApplyLifter, SilenceGetsOneFloorDrawPerBinAndStaysSilent) {
   std::vector<float> left(n + 2, 0.0f), right(n + 2, 0.0f), env(n);
   platform::SetRandomState(55);
   platform::TRandomGenerator generator(77);
-  ApplyLifter(left.data(), right.data(), n, 11025.0f, Settings(184.98f, 622.19f, 0.2f, 9, 9, 9), env.data(), n,
-              generator);
+  ApplyLifter(left.data(), right.data(), n, 11025.0f, Settings(184.98f, 622.19f, 0.2f, 9, 9, 9),
+              env.data(), n, generator);
   std::uint32_t state = 77;
   for (int i = 0; i < 2 * (n / 2 + 1); ++i) state = state * 134775813u + 1u;
   EXPECT_EQ(generator.State(), state);
@@ -492,7 +513,8 @@ TEST(ApplyLifter, TheNodesRaiseAFramesEnergyByTheBoundAtMost) {
   };
   const Frame frames[] = {
       {"centred tone", HarmonicTone(n, fs, 220.0, 0.7, 1), HarmonicTone(n, fs, 220.0, 0.7, 1)},
-      {"tone a little louder on the left", HarmonicTone(n, fs, 180.0, 0.8, 2), HarmonicTone(n, fs, 180.0, 0.6, 2)},
+      {"tone a little louder on the left", HarmonicTone(n, fs, 180.0, 0.8, 2),
+       HarmonicTone(n, fs, 180.0, 0.6, 2)},
       {"tone in silence", toneInSilence, toneInSilence},
       {"noise", Noise(n, 4, 0.3f), Noise(n, 5, 0.3f)},
   };
@@ -512,7 +534,8 @@ TEST(ApplyLifter, TheNodesRaiseAFramesEnergyByTheBoundAtMost) {
       {"Isolate, levels 9, width 0.2", isolateNarrow, true},
       {"Isolate, levels 3, width 1, widest range", isolateThree, true},
       {"Remove, levels -2, width 1", Settings(184.98f, 622.19f, 1.0f, -2.0f, -2.0f, -2.0f), false},
-      {"Remove, hostile levels -9, width 1", Settings(184.98f, 622.19f, 1.0f, -9.0f, -9.0f, -9.0f), false},
+      {"Remove, hostile levels -9, width 1", Settings(184.98f, 622.19f, 1.0f, -9.0f, -9.0f, -9.0f),
+       false},
   };
   for (const Nodes& nodes : settings) {
     for (const Frame& frame : frames) {
@@ -521,14 +544,16 @@ TEST(ApplyLifter, TheNodesRaiseAFramesEnergyByTheBoundAtMost) {
       const double before = Energy(left) + Energy(right);
       Lift(left.data(), right.data(), n, fs, nodes.s, env.data(), n);
       for (int i = 0; i < n + 2; ++i) {
-        ASSERT_TRUE(std::isfinite(left[i]) && std::isfinite(right[i])) << what << ", position " << i;
+        ASSERT_TRUE(std::isfinite(left[i]) && std::isfinite(right[i]))
+            << what << ", position " << i;
       }
       const double after = Energy(left) + Energy(right);
       // The floor of silent bins belongs to the lifter's input: at most
       // n / 2 + 1 bins of 1e-9 each, per channel.
       EXPECT_LE(after, kLifterEnergyBound * (before + 2.0 * (n + 2) * 1e-9) * (1.0 + 1e-5)) << what;
       if (nodes.held && frame.what != std::string("noise")) {
-        EXPECT_GE(after, kLifterEnergyBound * before * (1.0 - 1e-3)) << what << ": held back to the bound";
+        EXPECT_GE(after, kLifterEnergyBound * before * (1.0 - 1e-3))
+            << what << ": held back to the bound";
       }
     }
   }

@@ -51,7 +51,8 @@ float LibraryAtanPlus(double t, double shift) {
 
 ::testing::AssertionResult SameFloat(float got, float want) {
   if (std::isnan(got) && std::isnan(want)) return ::testing::AssertionSuccess();
-  if (std::bit_cast<std::uint32_t>(got) == std::bit_cast<std::uint32_t>(want)) return ::testing::AssertionSuccess();
+  if (std::bit_cast<std::uint32_t>(got) == std::bit_cast<std::uint32_t>(want))
+    return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << got << " instead of " << want;
 }
 
@@ -98,7 +99,8 @@ TEST(RoundedMath, ArctangentApproximationStaysWellWithinItsMargin) {
   std::vector<double> approx(t.size());
   rounded_math_detail::ApproxAtan(t.data(), approx.data(), static_cast<std::int32_t>(t.size()));
   double worst = 0.0;
-  for (std::size_t i = 0; i < t.size(); ++i) worst = std::max(worst, RelativeError(approx[i], std::atan(t[i])));
+  for (std::size_t i = 0; i < t.size(); ++i)
+    worst = std::max(worst, RelativeError(approx[i], std::atan(t[i])));
   EXPECT_LT(worst, kBound);
 }
 
@@ -116,7 +118,8 @@ TEST(RoundedMath, CosineAndSineApproximationsStayWellWithinTheirMargin) {
     for (int j = 0; j < 7; ++j, x = std::nextafter(x, INFINITY)) phi.push_back(x);
   }
   std::vector<double> c(phi.size()), s(phi.size());
-  rounded_math_detail::ApproxCosSin(phi.data(), c.data(), s.data(), static_cast<std::int32_t>(phi.size()));
+  rounded_math_detail::ApproxCosSin(phi.data(), c.data(), s.data(),
+                                    static_cast<std::int32_t>(phi.size()));
   double worstCos = 0.0, worstSin = 0.0;
   for (std::size_t i = 0; i < phi.size(); ++i) {
     worstCos = std::max(worstCos, RelativeError(c[i], ReferenceCos(phi[i])));
@@ -141,7 +144,8 @@ TEST(RoundedMath, ArctangentPlusShiftGivesTheLibrarysFloats) {
     t.push_back(static_cast<double>(y) / x);
     shift.push_back(shifts[i % 3]);
   }
-  const double specials[] = {0.0, -0.0, 1e-320, -1e-320, 1e-300, 1e299, -1e301, INFINITY, -INFINITY, NAN, 1.0, -1.0};
+  const double specials[] = {0.0,    -0.0,     1e-320,    -1e-320, 1e-300, 1e299,
+                             -1e301, INFINITY, -INFINITY, NAN,     1.0,    -1.0};
   for (double v : specials) {
     for (double sh : shifts) {
       t.push_back(v);
@@ -152,7 +156,8 @@ TEST(RoundedMath, ArctangentPlusShiftGivesTheLibrarysFloats) {
     std::vector<float> out(length);
     AtanPlus(t.data(), shift.data(), out.data(), static_cast<std::int32_t>(length));
     for (std::size_t i = 0; i < length; ++i) {
-      ASSERT_TRUE(SameFloat(out[i], LibraryAtanPlus(t[i], shift[i]))) << "t=" << t[i] << " shift=" << shift[i];
+      ASSERT_TRUE(SameFloat(out[i], LibraryAtanPlus(t[i], shift[i])))
+          << "t=" << t[i] << " shift=" << shift[i];
     }
   }
 }
@@ -161,14 +166,15 @@ TEST(RoundedMath, ScaledCosineAndSineGiveTheLibrarysFloats) {
   std::vector<float> m;
   std::vector<float> phi;
   std::mt19937 gen(9);
-  std::uniform_real_distribution<float> logMagnitude(-30.0f, 30.0f), phase(-40.0f, 40.0f), wide(-70000.0f, 70000.0f);
+  std::uniform_real_distribution<float> logMagnitude(-30.0f, 30.0f), phase(-40.0f, 40.0f),
+      wide(-70000.0f, 70000.0f);
   for (int i = 0; i < 300000; ++i) {
     m.push_back(std::exp(logMagnitude(gen)));
     phi.push_back(i % 5 == 0 ? wide(gen) : phase(gen));
   }
   const float magnitudes[] = {0.0f, -0.0f, 1e-45f, 3e38f, INFINITY, NAN, 1.0f};
-  const float phases[] = {0.0f, -0.0f, 1e-30f, -1e-30f, static_cast<float>(kPi / 2), 65536.0f, 65537.0f, 1e30f,
-                          INFINITY, NAN};
+  const float phases[] = {0.0f,     -0.0f,    1e-30f, -1e-30f,  static_cast<float>(kPi / 2),
+                          65536.0f, 65537.0f, 1e30f,  INFINITY, NAN};
   for (float a : magnitudes) {
     for (float p : phases) {
       m.push_back(a);

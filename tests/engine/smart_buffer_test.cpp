@@ -72,7 +72,7 @@ struct LoadFromCase {
   int srcLength;
   int channel, from, count, to;
   bool grow;
-  int copied;          // frames expected to change
+  int copied;  // frames expected to change
   int lengthAfter;
   float firstLeft, firstRight;  // destination values at `to` after the copy
 };
@@ -104,18 +104,23 @@ TEST_P(SmartBufferLoadFrom, CopiesTheClippedRange) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, SmartBufferLoadFrom,
     ::testing::Values(
-        LoadFromCase{"ChannelForChannel", true, 50, 50, true, 20, 2, 0, 20, 0, false, 20, 50, 1, -1},
+        LoadFromCase{"ChannelForChannel", true, 50, 50, true, 20, 2, 0, 20, 0, false, 20, 50, 1,
+                     -1},
         LoadFromCase{"FromAtSourceLength", true, 50, 50, true, 10, 2, 10, 5, 0, false, 0, 50, 0, 0},
-        LoadFromCase{"FromAtSourceLengthGrow", true, 50, 7, true, 10, 2, 10, 5, 0, true, 0, 7, 0, 0},
-        LoadFromCase{"ClippedToCapacityWithGrow", true, 4915, 0, true, 150, 2, 0, 100, 4900, true, 15,
-                     4915, 1, -1},
-        LoadFromCase{"ClippedToLengthWithoutGrow", true, 100, 30, true, 150, 2, 0, 100, 20, false, 10,
-                     30, 1, -1},
-        LoadFromCase{"RightIntoBothChannels", true, 50, 50, true, 20, 1, 3, 5, 2, false, 5, 50, -4, -4},
-        LoadFromCase{"LeftIntoBothChannels", true, 50, 50, true, 20, 0, 3, 5, 2, false, 5, 50, 4, 4},
+        LoadFromCase{"FromAtSourceLengthGrow", true, 50, 7, true, 10, 2, 10, 5, 0, true, 0, 7, 0,
+                     0},
+        LoadFromCase{"ClippedToCapacityWithGrow", true, 4915, 0, true, 150, 2, 0, 100, 4900, true,
+                     15, 4915, 1, -1},
+        LoadFromCase{"ClippedToLengthWithoutGrow", true, 100, 30, true, 150, 2, 0, 100, 20, false,
+                     10, 30, 1, -1},
+        LoadFromCase{"RightIntoBothChannels", true, 50, 50, true, 20, 1, 3, 5, 2, false, 5, 50, -4,
+                     -4},
+        LoadFromCase{"LeftIntoBothChannels", true, 50, 50, true, 20, 0, 3, 5, 2, false, 5, 50, 4,
+                     4},
         LoadFromCase{"MonoSourceChannelOneReadsMono", true, 50, 50, false, 20, 1, 3, 5, 2, false, 5,
                      50, 4, 4},
-        LoadFromCase{"MonoSourceIntoStereo", true, 50, 50, false, 20, 2, 0, 5, 0, false, 5, 50, 1, 1},
+        LoadFromCase{"MonoSourceIntoStereo", true, 50, 50, false, 20, 2, 0, 5, 0, false, 5, 50, 1,
+                     1},
         LoadFromCase{"StereoIntoMono", false, 50, 50, true, 20, 2, 0, 5, 0, false, 5, 50, 1, 0},
         LoadFromCase{"ZeroCountWithGrowSetsLength", true, 50, 3, true, 20, 2, 0, 0, 12, true, 0, 12,
                      0, 0}),
@@ -136,7 +141,10 @@ TEST(SmartBuffer, LoadFromRefusesBadArgumentsWithAMessage) {
   tSmartBuffer dst(true, 10);
   dst.SetLength(10);
   Fill(dst, 1);
-  struct Bad { int channel, from, to; EngineStatus status; };
+  struct Bad {
+    int channel, from, to;
+    EngineStatus status;
+  };
   for (const Bad& bad : {Bad{2, -3, 0, EngineStatus::kCopyBeforeSourceStart},
                          Bad{2, 0, -1, EngineStatus::kCopyBeforeDestinationStart},
                          Bad{3, 0, 0, EngineStatus::kCopyChannelUnknown},
@@ -167,9 +175,16 @@ TEST(SmartBuffer, Pcm16ReadsWithScale32768AndWritesWithScale32767) {
 }
 
 TEST(SmartBuffer, Pcm16WriteSaturatesInsteadOfWrapping) {
-  struct Case { float in; std::int16_t out; };
-  const Case cases[] = {{1.5f, 32767},      {-1.5f, -32768},     {1.0f, 32767},
-                        {-1.0f, -32767},    {1e30f, 32767},      {-1e30f, -32768},
+  struct Case {
+    float in;
+    std::int16_t out;
+  };
+  const Case cases[] = {{1.5f, 32767},
+                        {-1.5f, -32768},
+                        {1.0f, 32767},
+                        {-1.0f, -32767},
+                        {1e30f, 32767},
+                        {-1e30f, -32768},
                         {std::numeric_limits<float>::quiet_NaN(), 0},
                         {std::numeric_limits<float>::infinity(), 32767},
                         {-std::numeric_limits<float>::infinity(), -32768}};
@@ -238,7 +253,8 @@ std::vector<float> Pcm16Boundaries() {
       v.insert(v.end(), {std::nextafter(x, -INFINITY), x, std::nextafter(x, INFINITY)});
     }
   }
-  for (float x : {0.0f, -0.0f, 1e-45f, -1e-45f, 1e30f, -1e30f, INFINITY, -INFINITY, NAN}) v.push_back(x);
+  for (float x : {0.0f, -0.0f, 1e-45f, -1e-45f, 1e30f, -1e30f, INFINITY, -INFINITY, NAN})
+    v.push_back(x);
   return v;
 }
 
@@ -266,11 +282,11 @@ TEST(SmartBuffer, Pcm16WriteRoundsLikeExtendedPrecisionInEveryPathAndRoundingMod
     std::fesetround(FE_TONEAREST);
     for (std::size_t i = 0; i < values.size(); ++i) {
       const std::int16_t want = expected[i];
-      if (inter[2 * i] != want || inter[2 * (values.size() - 1 - i) + 1] != want || single[i] != want ||
-          FloatToPcm16(values[i]) != want) {
-        FAIL() << values[i] << " should give " << want << " (rounding mode " << mode << "): left " << inter[2 * i]
-               << ", right " << inter[2 * (values.size() - 1 - i) + 1] << ", mono " << single[i] << ", one sample "
-               << FloatToPcm16(values[i]);
+      if (inter[2 * i] != want || inter[2 * (values.size() - 1 - i) + 1] != want ||
+          single[i] != want || FloatToPcm16(values[i]) != want) {
+        FAIL() << values[i] << " should give " << want << " (rounding mode " << mode << "): left "
+               << inter[2 * i] << ", right " << inter[2 * (values.size() - 1 - i) + 1] << ", mono "
+               << single[i] << ", one sample " << FloatToPcm16(values[i]);
       }
     }
   }
@@ -293,7 +309,8 @@ TEST(SmartBuffer, Pcm16ReadAndFloatLayoutsAgreeWithTheScalarRules) {
     tSmartBuffer c(true, 0);
     c.LoadFromInterleaved(floats.data(), kSampleFloat32, 2, frames, true);
     ASSERT_EQ(std::memcmp(c.Left(), b.Left(), sizeof(float) * static_cast<std::size_t>(frames)), 0);
-    ASSERT_EQ(std::memcmp(c.Right(), b.Right(), sizeof(float) * static_cast<std::size_t>(frames)), 0);
+    ASSERT_EQ(std::memcmp(c.Right(), b.Right(), sizeof(float) * static_cast<std::size_t>(frames)),
+              0);
     for (std::int32_t i = 0; i < frames; ++i) {
       ASSERT_EQ(floats[2 * static_cast<std::size_t>(i)], b.Left()[i]);
       ASSERT_EQ(floats[2 * static_cast<std::size_t>(i) + 1], b.Right()[i]);

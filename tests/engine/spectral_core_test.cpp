@@ -107,11 +107,18 @@ TEST(BinPhase, QuadrantsAndTheNearZeroGuard) {
     double phase;
   };
   const Case cases[] = {
-      {1.0f, 0.0f, 0.0},          {1.0f, 1.0f, kPi / 4},       {1.0f, -1.0f, -kPi / 4},
-      {-1.0f, 1.0f, 3 * kPi / 4}, {-1.0f, -1.0f, -3 * kPi / 4}, {-1.0f, 0.0f, kPi},
-      {0.0f, 1.0f, kPi / 2},      {0.0f, -1.0f, -kPi / 2},     {0.0f, 0.0f, 0.0},
+      {1.0f, 0.0f, 0.0},
+      {1.0f, 1.0f, kPi / 4},
+      {1.0f, -1.0f, -kPi / 4},
+      {-1.0f, 1.0f, 3 * kPi / 4},
+      {-1.0f, -1.0f, -3 * kPi / 4},
+      {-1.0f, 0.0f, kPi},
+      {0.0f, 1.0f, kPi / 2},
+      {0.0f, -1.0f, -kPi / 2},
+      {0.0f, 0.0f, 0.0},
       // A tiny negative real part counts as +1e-20.
-      {-1e-21f, 1.0f, kPi / 2},   {-1e-21f, -1.0f, -kPi / 2},
+      {-1e-21f, 1.0f, kPi / 2},
+      {-1e-21f, -1.0f, -kPi / 2},
   };
   for (const Case& c : cases) {
     EXPECT_NEAR(BinPhase(c.re, c.im), c.phase, 1e-6) << c.re << ", " << c.im;
@@ -155,11 +162,11 @@ TEST(PhaseDistance, ReducesByWholeMultiplesOfPi) {
   const Case cases[] = {
       {0.0, 0.0, 0.0},
       {0.5, -0.5, 1.0 / kPi},
-      {kPi, 0.0, 1.0},                 // exactly pi
-      {-kPi, kPi, 1.0},                // 2 pi comes down to pi
+      {kPi, 0.0, 1.0},   // exactly pi
+      {-kPi, kPi, 1.0},  // 2 pi comes down to pi
       {kPi / 2, -kPi / 2, 1.0},
-      {190 * deg, 0.0, 10.0 / 180},    // counts as in phase
-      {350 * deg, 0.0, 170.0 / 180},   // counts as out of phase
+      {190 * deg, 0.0, 10.0 / 180},   // counts as in phase
+      {350 * deg, 0.0, 170.0 / 180},  // counts as out of phase
       {0.0, -100 * deg, 100.0 / 180},
   };
   for (const Case& c : cases) {
@@ -279,14 +286,16 @@ TEST(SpectralCore, OppositePhasesPassOnlyAPhaseWindowAboveOne) {
     float phaseWindow;
     bool removed;
   };
-  for (const Case c : {Case{0.341864f, false}, Case{1.0f, false}, Case{static_cast<float>(kPi), true}}) {
+  for (const Case c :
+       {Case{0.341864f, false}, Case{1.0f, false}, Case{static_cast<float>(kPi), true}}) {
     SCOPED_TRACE(c.phaseWindow);
     TSpectralSettings s;
     s.phaseWindow = c.phaseWindow;
     s.phaseProfile = 0.5f;  // a flat curve of 1
     Pair in;
     for (std::int32_t j = 1; j < kN / 2; ++j) {
-      const std::complex<float> v = j % 2 ? std::complex<float>(0.5f, 0.0f) : std::complex<float>(0.0f, -0.5f);
+      const std::complex<float> v =
+          j % 2 ? std::complex<float>(0.5f, 0.0f) : std::complex<float>(0.0f, -0.5f);
       in.left.SetBin(j, v);
       in.right.SetBin(j, -v);
     }
@@ -434,13 +443,16 @@ TEST(SpectralCore, RemoveWithTheLifterPutsBackTheBandBelowTheLowestPitch) {
     Pair out = in;
     auto core = NewCore();
     Process(*core, out, s, c.fs);
-    ForEveryBin(in, out, [&](std::int32_t j, const Pair& i, const Pair& o) {
-      if (static_cast<float>(j) * kBinHz < c.lowestPitch) {
-        c.below(j, i, o);
-      } else if (InBand(j, s)) {
-        c.above(j, i, o);
-      }
-    }, /*lifterRan=*/true);
+    ForEveryBin(
+        in, out,
+        [&](std::int32_t j, const Pair& i, const Pair& o) {
+          if (static_cast<float>(j) * kBinHz < c.lowestPitch) {
+            c.below(j, i, o);
+          } else if (InBand(j, s)) {
+            c.above(j, i, o);
+          }
+        },
+        /*lifterRan=*/true);
   }
 }
 
@@ -488,7 +500,8 @@ TEST(SpectralCore, EachCoreDrawsTheSilenceFloorFromItsOwnGenerator) {
   s.lifterOn = true;
   const auto frame = [](std::int32_t n) {
     std::vector<float> x(static_cast<std::size_t>(n) + 2, 0.0f);
-    for (std::int32_t i = 2; i < n / 4; i += 6) x[static_cast<std::size_t>(i)] = 1.0f / static_cast<float>(i);
+    for (std::int32_t i = 2; i < n / 4; i += 6)
+      x[static_cast<std::size_t>(i)] = 1.0f / static_cast<float>(i);
     return x;
   };
   const auto run = [&](TSpectralCore& core) {

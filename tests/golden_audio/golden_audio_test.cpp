@@ -126,11 +126,14 @@ std::vector<float> Render(const GoldenCase& c) {
     const std::size_t from = 2 * static_cast<std::size_t>(at);
     const std::size_t count = 2 * static_cast<std::size_t>(n);
     if (c.pcm16) {
-      for (std::size_t i = 0; i < count; ++i) shorts[i] = static_cast<std::int16_t>(mix[from + i] >> 8);
+      for (std::size_t i = 0; i < count; ++i)
+        shorts[i] = static_cast<std::int16_t>(mix[from + i] >> 8);
       effect.TransformInPlace(shorts.data(), n);
-      for (std::size_t i = 0; i < count; ++i) out[from + i] = static_cast<float>(shorts[i]) / 32768.0f;
+      for (std::size_t i = 0; i < count; ++i)
+        out[from + i] = static_cast<float>(shorts[i]) / 32768.0f;
     } else {
-      for (std::size_t i = 0; i < count; ++i) floats[i] = static_cast<float>(mix[from + i]) / 8388608.0f;
+      for (std::size_t i = 0; i < count; ++i)
+        floats[i] = static_cast<float>(mix[from + i]) / 8388608.0f;
       effect.TransformInPlace(floats.data(), n);
       std::copy_n(floats.begin(), count, out.begin() + static_cast<std::ptrdiff_t>(from));
     }
@@ -149,7 +152,8 @@ void WriteGolden(const GoldenCase& c, const std::vector<float>& out) {
   const auto frames = static_cast<sf_count_t>(out.size() / 2);
   if (c.pcm16) {
     std::vector<short> s(out.size());
-    for (std::size_t i = 0; i < out.size(); ++i) s[i] = static_cast<short>(std::lround(out[i] * 32768.0f));
+    for (std::size_t i = 0; i < out.size(); ++i)
+      s[i] = static_cast<short>(std::lround(out[i] * 32768.0f));
     EXPECT_EQ(sf_writef_short(file, s.data(), frames), frames);
   } else {
     EXPECT_EQ(sf_writef_float(file, out.data(), frames), frames);
@@ -163,7 +167,8 @@ std::vector<float> ReadGolden(const GoldenCase& c, int& rate) {
   SNDFILE* file = sf_open(GoldenPath(c).c_str(), SFM_READ, &info);
   if (file == nullptr) return {};
   rate = info.samplerate;
-  std::vector<float> out(static_cast<std::size_t>(info.frames) * static_cast<std::size_t>(info.channels));
+  std::vector<float> out(static_cast<std::size_t>(info.frames) *
+                         static_cast<std::size_t>(info.channels));
   if (c.pcm16) {
     std::vector<short> s(out.size());
     sf_readf_short(file, s.data(), info.frames);
@@ -197,63 +202,64 @@ TEST_P(GoldenAudio, OutputMatchesTheStoredFile) {
   double worst = 0.0;
   for (std::size_t i = 0; i < out.size(); ++i) {
     const double d = std::fabs(static_cast<double>(out[i]) - golden[i]);
-    const bool same = tolerance == 0.0 ? out[i] == golden[i] && std::signbit(out[i]) == std::signbit(golden[i])
-                                       : d <= tolerance;
+    const bool same = tolerance == 0.0
+                          ? out[i] == golden[i] && std::signbit(out[i]) == std::signbit(golden[i])
+                          : d <= tolerance;
     if (!same) {
       ++differing;
       first = std::min(first, i);
     }
     worst = std::max(worst, d);
   }
-  EXPECT_EQ(differing, 0u) << differing << " of " << out.size() << " samples differ; the first is sample "
-                           << first << " (frame " << first / 2 << ", " << (first % 2 == 0 ? "left" : "right")
+  EXPECT_EQ(differing, 0u) << differing << " of " << out.size()
+                           << " samples differ; the first is sample " << first << " (frame "
+                           << first / 2 << ", " << (first % 2 == 0 ? "left" : "right")
                            << "), the largest difference " << worst;
   // The mix must reach the output: a silent rendering would prove nothing.
-  const float peak = *std::max_element(golden.begin(), golden.end(),
-                                       [](float a, float b) { return std::fabs(a) < std::fabs(b); });
+  const float peak = *std::max_element(
+      golden.begin(), golden.end(), [](float a, float b) { return std::fabs(a) < std::fabs(b); });
   EXPECT_GT(std::fabs(peak), 0.05f);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Stored, GoldenAudio,
-    ::testing::Values(
-        GoldenCase{"remove_f32_44k", 44100, false, 8192, 1.0, false, false, {}},
-        GoldenCase{"isolate_f32_44k", 44100, false, 8192, 1.0, true, false, {}},
-        GoldenCase{"remove_lifter_f32_44k", 44100, false, 8192, 1.0, false, true, {}},
-        GoldenCase{"isolate_lifter_f32_44k", 44100, false, 8192, 1.0, true, true, {}},
-        GoldenCase{"remove_s16_44k", 44100, true, 8192, 1.2, false, false, {}},
-        GoldenCase{"isolate_lifter_s16_44k", 44100, true, 8192, 1.2, true, true, {}},
-        // Every other knob away from its default, odd-sized buffers that the
-        // effect gathers into blocks.
-        GoldenCase{"remove_settings_reblocking_s16_44k",
-                   44100,
-                   true,
-                   1000,
-                   1.2,
-                   false,
-                   false,
-                   {{kParamGain, 0.6f},
-                    {kParamBassCutoff, 0.6f},
-                    {kParamTrebleCutoff, 0.3f},
-                    {kParamCentreWidth, 0.45f},
-                    {kParamCentreProfile, 0.3f},
-                    {kParamPhaseWindow, 0.8f},
-                    {kParamPhaseProfile, 0.75f}}},
-        GoldenCase{"remove_lifter_nodes_s16_44k",
-                   44100,
-                   true,
-                   8192,
-                   1.2,
-                   false,
-                   true,
-                   {{kParamTrackLow, 0.3f},
-                    {kParamTrackRange, 0.5f},
-                    {kParamNodeWidth, 0.0f},
-                    {kParamLongNodes, 1.0f},
-                    {kParamTrackNode, 0.6f},
-                    {kParamShortNode, 0.1f}}},
-        GoldenCase{"remove_lifter_s16_96k", 96000, true, 16384, 0.8, false, true, {}},
-        GoldenCase{"isolate_f32_96k", 96000, false, 16384, 0.8, true, false, {}}),
+    ::testing::Values(GoldenCase{"remove_f32_44k", 44100, false, 8192, 1.0, false, false, {}},
+                      GoldenCase{"isolate_f32_44k", 44100, false, 8192, 1.0, true, false, {}},
+                      GoldenCase{"remove_lifter_f32_44k", 44100, false, 8192, 1.0, false, true, {}},
+                      GoldenCase{"isolate_lifter_f32_44k", 44100, false, 8192, 1.0, true, true, {}},
+                      GoldenCase{"remove_s16_44k", 44100, true, 8192, 1.2, false, false, {}},
+                      GoldenCase{"isolate_lifter_s16_44k", 44100, true, 8192, 1.2, true, true, {}},
+                      // Every other knob away from its default, odd-sized buffers that the
+                      // effect gathers into blocks.
+                      GoldenCase{"remove_settings_reblocking_s16_44k",
+                                 44100,
+                                 true,
+                                 1000,
+                                 1.2,
+                                 false,
+                                 false,
+                                 {{kParamGain, 0.6f},
+                                  {kParamBassCutoff, 0.6f},
+                                  {kParamTrebleCutoff, 0.3f},
+                                  {kParamCentreWidth, 0.45f},
+                                  {kParamCentreProfile, 0.3f},
+                                  {kParamPhaseWindow, 0.8f},
+                                  {kParamPhaseProfile, 0.75f}}},
+                      GoldenCase{"remove_lifter_nodes_s16_44k",
+                                 44100,
+                                 true,
+                                 8192,
+                                 1.2,
+                                 false,
+                                 true,
+                                 {{kParamTrackLow, 0.3f},
+                                  {kParamTrackRange, 0.5f},
+                                  {kParamNodeWidth, 0.0f},
+                                  {kParamLongNodes, 1.0f},
+                                  {kParamTrackNode, 0.6f},
+                                  {kParamShortNode, 0.1f}}},
+                      GoldenCase{"remove_lifter_s16_96k", 96000, true, 16384, 0.8, false, true, {}},
+                      GoldenCase{"isolate_f32_96k", 96000, false, 16384, 0.8, true, false, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(GoldenAudioRuns, LifterOutputIsTheSameRunAfterRunAndBesideOtherEffects) {

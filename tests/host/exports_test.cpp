@@ -24,7 +24,10 @@ constexpr std::intptr_t kUnusableParent = 666;
 struct FakeEditor : TEditorWindow {
   static inline int alive = 0;
   static inline int constructed = 0;
-  FakeEditor() { ++alive; ++constructed; }
+  FakeEditor() {
+    ++alive;
+    ++constructed;
+  }
   ~FakeEditor() override { --alive; }
   std::int32_t ClientWidth() const override { return 640; }
   std::int32_t ClientHeight() const override { return 480; }
@@ -34,7 +37,10 @@ struct FakeEditor : TEditorWindow {
     parent = p;
     return p != kUnusableParent;
   }
-  void SetPosition(std::int32_t l, std::int32_t t) override { left = l; top = t; }
+  void SetPosition(std::int32_t l, std::int32_t t) override {
+    left = l;
+    top = t;
+  }
   std::intptr_t WindowHandle() override { return 0x1234; }
   void InvalidateChildren() override {}
   bool visible = true, enabled = true;
@@ -262,8 +268,9 @@ TEST_F(Exports, DiagnosticsDrainHandsOverEachReportOnceInOrder) {
   Seen seen;
   EXPECT_EQ(CorvaneDrainDiagnostics(&Seen::Take, &seen), 0);
   EXPECT_EQ(seen.messages,
-            std::vector<std::string>(
-                2, "the input format's samples cannot be converted safely; the buffer was left unprocessed"));
+            std::vector<std::string>(2,
+                                     "the input format's samples cannot be converted safely; the "
+                                     "buffer was left unprocessed"));
   for (std::uint8_t b : bytes) ASSERT_EQ(b, 0);
 
   // Drained once: a second drain has nothing. Beyond the ring's 256 the

@@ -20,18 +20,22 @@ namespace {
 // held.
 class Probe : public platform::TGraphicControl {
  public:
-  Probe(platform::TComponent* owner, std::vector<std::string>& log) : TGraphicControl(owner), log_(log) {}
+  Probe(platform::TComponent* owner, std::vector<std::string>& log)
+      : TGraphicControl(owner), log_(log) {}
   void Paint() override {
     Canvas().Brush().color = 0x00ABCDEF;
     Canvas().FillRect({0, 0, Width(), Height()});
   }
-  void MouseDown(platform::TMouseButton, TShiftState s, int x, int y) override { Log("down", s, x, y); }
+  void MouseDown(platform::TMouseButton, TShiftState s, int x, int y) override {
+    Log("down", s, x, y);
+  }
   void MouseMove(TShiftState s, int x, int y) override { Log("move", s, x, y); }
   void MouseUp(platform::TMouseButton, TShiftState s, int x, int y) override { Log("up", s, x, y); }
 
  private:
   void Log(const char* what, TShiftState s, int x, int y) {
-    log_.push_back(std::string(what) + " " + std::to_string(s) + " " + std::to_string(x) + "," + std::to_string(y));
+    log_.push_back(std::string(what) + " " + std::to_string(s) + " " + std::to_string(x) + "," +
+                   std::to_string(y));
   }
   std::vector<std::string>& log_;
 };
@@ -74,7 +78,8 @@ TEST_F(HeadlessRecord, DescribesItsFormAndShowsItsPixels) {
   const std::string text = R"({"probe":true})";
   EXPECT_EQ(record->Describe(record, nullptr, 0), static_cast<std::int32_t>(text.size()));
   char whole[32] = "unchanged";
-  EXPECT_EQ(record->Describe(record, whole, sizeof whole - 1), static_cast<std::int32_t>(text.size()));
+  EXPECT_EQ(record->Describe(record, whole, sizeof whole - 1),
+            static_cast<std::int32_t>(text.size()));
   EXPECT_EQ(std::string(whole), text);
   char cut[6] = "xxxxx";
   EXPECT_EQ(record->Describe(record, cut, 5), static_cast<std::int32_t>(text.size()));
@@ -87,7 +92,8 @@ TEST_F(HeadlessRecord, PointerInputReachesTheFormWithTheButtonsHeld) {
   EXPECT_EQ(record->Mouse(record, 2, 1, 4, 3), 0);
   // In the probe's coordinates; the buttons are those held after the event.
   const auto right = std::to_string(platform::ssRight);
-  EXPECT_EQ(log, (std::vector<std::string>{"down " + right + " 1,1", "move " + right + " 2,2", "up 0 2,2"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"down " + right + " 1,1", "move " + right + " 2,2",
+                                           "up 0 2,2"}));
 }
 
 TEST_F(HeadlessRecord, RefusesWhatItDoesNotKnowAndTouchesNothing) {
@@ -96,8 +102,8 @@ TEST_F(HeadlessRecord, RefusesWhatItDoesNotKnowAndTouchesNothing) {
     std::int32_t kind;
     std::int32_t button;
   };
-  for (const Case& c : {Case{record, -1, 0}, Case{record, 3, 0}, Case{record, 0, -1}, Case{record, 0, 3},
-                        Case{nullptr, 0, 0}}) {
+  for (const Case& c : {Case{record, -1, 0}, Case{record, 3, 0}, Case{record, 0, -1},
+                        Case{record, 0, 3}, Case{nullptr, 0, 0}}) {
     EXPECT_NE(record->Mouse(c.self, c.kind, c.button, 3, 2), 0) << c.kind << " " << c.button;
   }
   EXPECT_TRUE(log.empty());
@@ -108,7 +114,8 @@ TEST_F(HeadlessRecord, RefusesWhatItDoesNotKnowAndTouchesNothing) {
 TEST_F(HeadlessRecord, RunsWhatOtherThreadsHandedOverBeforeEachCall) {
   std::vector<std::string> ran;
   for (int call = 0; call < 3; ++call) {
-    std::thread other([&] { form.Post([&, call] { ran.push_back("task " + std::to_string(call)); }); });
+    std::thread other(
+        [&] { form.Post([&, call] { ran.push_back("task " + std::to_string(call)); }); });
     other.join();
     EXPECT_EQ(ran.size(), static_cast<std::size_t>(call));
     if (call == 0) record->Pixels(record);

@@ -20,7 +20,11 @@ class ProbeEffect : public TDelphiDirectXPluginBase {
     changes.push_back({index, value, ParamValue(index)});
   }
   void EditorReleased(TEditorWindow* editor) override { released.push_back(editor); }
-  struct Change { std::int32_t index; float value; float stored; };
+  struct Change {
+    std::int32_t index;
+    float value;
+    float stored;
+  };
   int connected = 0;
   std::vector<TEditorWindow*> released;
   std::vector<Change> changes;
@@ -39,13 +43,17 @@ class NullEditor : public TEditorWindow {
   int invalidated = 0;
 };
 
-std::vector<unsigned char> RawFormat(int tag, int channels, int rate, int bits, std::size_t offset) {
+std::vector<unsigned char> RawFormat(int tag, int channels, int rate, int bits,
+                                     std::size_t offset) {
   std::vector<unsigned char> raw(offset + 18, 0xAA);  // garbage in the fields that are not read
   unsigned char* p = raw.data() + offset;
-  p[0] = tag & 0xFF; p[1] = (tag >> 8) & 0xFF;
-  p[2] = channels & 0xFF; p[3] = (channels >> 8) & 0xFF;
+  p[0] = tag & 0xFF;
+  p[1] = (tag >> 8) & 0xFF;
+  p[2] = channels & 0xFF;
+  p[3] = (channels >> 8) & 0xFF;
   for (int i = 0; i < 4; ++i) p[4 + i] = (rate >> (8 * i)) & 0xFF;
-  p[14] = bits & 0xFF; p[15] = (bits >> 8) & 0xFF;
+  p[14] = bits & 0xFF;
+  p[15] = (bits >> 8) & 0xFF;
   return raw;
 }
 
@@ -59,7 +67,9 @@ TEST(PluginBase, ReadsTheFourFieldsAtTheirOffsetsWhateverTheAlignment) {
     EXPECT_EQ(info.channels, 2);
     EXPECT_EQ(info.sampleRate, 96000);
   }
-  struct Case { int tag, bits, kind; };
+  struct Case {
+    int tag, bits, kind;
+  };
   for (const Case c : {Case{3, 32, 1}, Case{1, 16, 2}, Case{3, 16, 0}, Case{1, 24, 0},
                        Case{1, 32, 0}, Case{0xFFFE, 16, 0}, Case{0, 16, 0}}) {
     const auto raw = RawFormat(c.tag, 2, 44100, c.bits, 0);
@@ -69,9 +79,12 @@ TEST(PluginBase, ReadsTheFourFieldsAtTheirOffsetsWhateverTheAlignment) {
 
 TEST(PluginBase, BaseAcceptsMonoOnlyAndNeverZeroChannels) {
   ProbeEffect e;
-  struct Case { int tag, channels, bits; std::int32_t result; };
-  for (const Case c : {Case{1, 1, 16, -1}, Case{3, 1, 32, -1}, Case{1, 2, 16, 0},
-                       Case{3, 2, 32, 0}, Case{1, 0, 16, 0}, Case{1, 3, 16, 0}}) {
+  struct Case {
+    int tag, channels, bits;
+    std::int32_t result;
+  };
+  for (const Case c : {Case{1, 1, 16, -1}, Case{3, 1, 32, -1}, Case{1, 2, 16, 0}, Case{3, 2, 32, 0},
+                       Case{1, 0, 16, 0}, Case{1, 3, 16, 0}}) {
     const auto raw = RawFormat(c.tag, c.channels, 44100, c.bits, 0);
     EXPECT_EQ(e.CheckInputFormat(raw.data()), c.result) << c.channels << " channels";
   }

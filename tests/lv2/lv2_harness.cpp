@@ -32,7 +32,8 @@ Host::Host(double rate) {
   if (instance_ == nullptr) return;
   for (const TParameterInfo& p : kParameters)
     controls_[p.index] = static_cast<float>(PortRangeOf(p).defaultValue);
-  for (std::uint32_t i = 0; i < kControls; ++i) lilv_instance_connect_port(instance_, kFirstControl + i, &controls_[i]);
+  for (std::uint32_t i = 0; i < kControls; ++i)
+    lilv_instance_connect_port(instance_, kFirstControl + i, &controls_[i]);
   lilv_instance_connect_port(instance_, kLatencyPort, &latency_);
   lilv_instance_activate(instance_);
 }
@@ -58,22 +59,26 @@ void Host::Run(std::uint32_t frames) {
 
 void Host::RunEmpty() { Run(0); }
 
-std::vector<float> Host::Process(const std::vector<float>& interleaved, const std::vector<std::uint32_t>& blocks) {
+std::vector<float> Host::Process(const std::vector<float>& interleaved,
+                                 const std::vector<std::uint32_t>& blocks) {
   const std::uint32_t largest = *std::max_element(blocks.begin(), blocks.end());
-  for (std::vector<float>* buffer : {&inLeft_, &inRight_, &outLeft_, &outRight_}) buffer->assign(largest, 0.0f);
+  for (std::vector<float>* buffer : {&inLeft_, &inRight_, &outLeft_, &outRight_})
+    buffer->assign(largest, 0.0f);
   ConnectAudio(inLeft_.data(), inRight_.data(), outLeft_.data(), outRight_.data());
   return Stream(interleaved, blocks, outLeft_.data(), outRight_.data());
 }
 
-std::vector<float> Host::ProcessInPlace(const std::vector<float>& interleaved, std::uint32_t block) {
+std::vector<float> Host::ProcessInPlace(const std::vector<float>& interleaved,
+                                        std::uint32_t block) {
   inLeft_.assign(block, 0.0f);
   inRight_.assign(block, 0.0f);
   ConnectAudio(inLeft_.data(), inRight_.data(), inLeft_.data(), inRight_.data());
   return Stream(interleaved, {block}, inLeft_.data(), inRight_.data());
 }
 
-std::vector<float> Host::Stream(const std::vector<float>& interleaved, const std::vector<std::uint32_t>& blocks,
-                                const float* outLeft, const float* outRight) {
+std::vector<float> Host::Stream(const std::vector<float>& interleaved,
+                                const std::vector<std::uint32_t>& blocks, const float* outLeft,
+                                const float* outRight) {
   std::vector<float> result(interleaved.size());
   const std::size_t frames = interleaved.size() / 2;
   std::size_t next = 0;

@@ -55,7 +55,8 @@ class Host {
 
   // Runs interleaved stereo audio through, cut into host blocks of the
   // sizes given, used in turn; returns the output, interleaved.
-  std::vector<float> Process(const std::vector<float>& interleaved, const std::vector<std::uint32_t>& blocks);
+  std::vector<float> Process(const std::vector<float>& interleaved,
+                             const std::vector<std::uint32_t>& blocks);
   // As Process, with the output written over the input buffers, as a host
   // that processes in place does.
   std::vector<float> ProcessInPlace(const std::vector<float>& interleaved, std::uint32_t block);
@@ -71,8 +72,9 @@ class Host {
   void Run(std::uint32_t frames);
   // Feeds the stream through the connected ports in blocks of the sizes
   // given and gathers what the output ports hold after each run().
-  std::vector<float> Stream(const std::vector<float>& interleaved, const std::vector<std::uint32_t>& blocks,
-                            const float* outLeft, const float* outRight);
+  std::vector<float> Stream(const std::vector<float>& interleaved,
+                            const std::vector<std::uint32_t>& blocks, const float* outLeft,
+                            const float* outRight);
 
   LilvInstance* instance_ = nullptr;
   std::vector<float> inLeft_, inRight_, outLeft_, outRight_;

@@ -52,7 +52,8 @@ bool HoldsTheDefaults(const TNamedPreset& preset) {
 }  // namespace
 
 TEST(Lv2Plugin, TheDescriptionComesFromTheParameterTable) {
-  ASSERT_NE(World::Get().plugin(), nullptr) << "the bundle under " << CORVANE_LV2_DIR << " was not found";
+  ASSERT_NE(World::Get().plugin(), nullptr)
+      << "the bundle under " << CORVANE_LV2_DIR << " was not found";
   const LilvPlugin* plugin = World::Get().plugin();
   LilvWorld* world = World::Get().world();
   EXPECT_EQ(lilv_plugin_get_num_ports(plugin), 21u);
@@ -64,20 +65,25 @@ TEST(Lv2Plugin, TheDescriptionComesFromTheParameterTable) {
 
   for (const TParameterInfo& p : kParameters) {
     SCOPED_TRACE(p.name);
-    const LilvPort* port = lilv_plugin_get_port_by_index(plugin, kFirstControl + static_cast<std::uint32_t>(p.index));
+    const LilvPort* port =
+        lilv_plugin_get_port_by_index(plugin, kFirstControl + static_cast<std::uint32_t>(p.index));
     ASSERT_NE(port, nullptr);
     EXPECT_EQ(NodeText(lilv_port_get_symbol(plugin, port)), p.port.symbol);
     LilvNode *def = nullptr, *min = nullptr, *max = nullptr;
     lilv_port_get_range(plugin, port, &def, &min, &max);
     const TPortRange range = PortRangeOf(p);
-    EXPECT_NEAR(lilv_node_as_float(def), range.defaultValue, 1e-6 * std::max(1.0, std::fabs(range.defaultValue)));
-    EXPECT_NEAR(lilv_node_as_float(min), range.minimum, 1e-6 * std::max(1.0, std::fabs(range.minimum)));
-    EXPECT_NEAR(lilv_node_as_float(max), range.maximum, 1e-6 * std::max(1.0, std::fabs(range.maximum)));
+    EXPECT_NEAR(lilv_node_as_float(def), range.defaultValue,
+                1e-6 * std::max(1.0, std::fabs(range.defaultValue)));
+    EXPECT_NEAR(lilv_node_as_float(min), range.minimum,
+                1e-6 * std::max(1.0, std::fabs(range.minimum)));
+    EXPECT_NEAR(lilv_node_as_float(max), range.maximum,
+                1e-6 * std::max(1.0, std::fabs(range.maximum)));
     lilv_node_free(def);
     lilv_node_free(min);
     lilv_node_free(max);
     LilvScalePoints* points = lilv_port_get_scale_points(plugin, port);
-    EXPECT_EQ(points ? lilv_scale_points_size(points) : 0u, p.port.kind == PortKind::Enumeration ? 2u : 0u);
+    EXPECT_EQ(points ? lilv_scale_points_size(points) : 0u,
+              p.port.kind == PortKind::Enumeration ? 2u : 0u);
     lilv_scale_points_free(points);
   }
   // The units the command line shows, from the LV2 units vocabulary that
@@ -91,12 +97,14 @@ TEST(Lv2Plugin, TheDescriptionComesFromTheParameterTable) {
     bool integer;
   };
   const std::string units = "http://lv2plug.in/ns/extensions/units#";
-  for (const UnitCase& c : {UnitCase{kParamGain, "db", false}, UnitCase{kParamBassCutoff, "hz", true},
-                            UnitCase{kParamTrebleCutoff, "hz", true}, UnitCase{kParamPhaseWindow, "degree", false},
-                            UnitCase{kParamTrackLow, "hz", false}, UnitCase{kParamTrackRange, "oct", false},
-                            UnitCase{kParamCentreWidth, "", false}, UnitCase{kParamLongNodes, "", false}}) {
+  for (const UnitCase& c :
+       {UnitCase{kParamGain, "db", false}, UnitCase{kParamBassCutoff, "hz", true},
+        UnitCase{kParamTrebleCutoff, "hz", true}, UnitCase{kParamPhaseWindow, "degree", false},
+        UnitCase{kParamTrackLow, "hz", false}, UnitCase{kParamTrackRange, "oct", false},
+        UnitCase{kParamCentreWidth, "", false}, UnitCase{kParamLongNodes, "", false}}) {
     SCOPED_TRACE(kParameters[c.index].name);
-    const LilvPort* port = lilv_plugin_get_port_by_index(plugin, kFirstControl + static_cast<std::uint32_t>(c.index));
+    const LilvPort* port =
+        lilv_plugin_get_port_by_index(plugin, kFirstControl + static_cast<std::uint32_t>(c.index));
     LilvNodes* found = lilv_port_get_value(plugin, port, unitPredicate);
     if (*c.unit == '\0') {
       EXPECT_EQ(found ? lilv_nodes_size(found) : 0u, 0u);
@@ -115,8 +123,10 @@ TEST(Lv2Plugin, TheDescriptionComesFromTheParameterTable) {
   EXPECT_EQ(NodeText(author), "Corvane");
   lilv_node_free(author);
   EXPECT_EQ(ValueOf(PluginUri(), "http://usefulinc.com/ns/doap#license"), CORVANE_LICENSE_URI);
-  EXPECT_EQ(ValueOf(PluginUri(), "http://lv2plug.in/ns/lv2core#minorVersion"), std::to_string(CORVANE_VERSION_MINOR));
-  EXPECT_EQ(ValueOf(PluginUri(), "http://lv2plug.in/ns/lv2core#microVersion"), std::to_string(CORVANE_VERSION_PATCH));
+  EXPECT_EQ(ValueOf(PluginUri(), "http://lv2plug.in/ns/lv2core#minorVersion"),
+            std::to_string(CORVANE_VERSION_MINOR));
+  EXPECT_EQ(ValueOf(PluginUri(), "http://lv2plug.in/ns/lv2core#microVersion"),
+            std::to_string(CORVANE_VERSION_PATCH));
 }
 
 // Hosts list the named presets under their names, but for one that holds
@@ -162,7 +172,8 @@ TEST(Lv2Plugin, TheNamedPresetsAreThePluginsPresets) {
       }
       ASSERT_NE(p, nullptr) << NodeText(sym);
       const double shown = DisplayValue(*p, table->values[static_cast<std::size_t>(p->index)]);
-      EXPECT_NEAR(lilv_node_as_float(val), shown, 1e-6 * std::max(1.0, std::fabs(shown))) << p->name;
+      EXPECT_NEAR(lilv_node_as_float(val), shown, 1e-6 * std::max(1.0, std::fabs(shown)))
+          << p->name;
       lilv_node_free(sym);
       lilv_node_free(val);
     }
@@ -248,7 +259,8 @@ TEST(Lv2Plugin, ReportsGoToTheHostsLogWhenItOffersOne) {
   ASSERT_EQ(host.entries.size(), 1u);
   EXPECT_EQ(host.UriOf(host.entries[0].first), LV2_LOG__Warning);
   EXPECT_EQ(host.entries[0].second,
-            "Corvane: the input format's samples cannot be converted safely; the buffer was left unprocessed\n");
+            "Corvane: the input format's samples cannot be converted safely; the buffer was left "
+            "unprocessed\n");
   lilv_instance_free(instance);
   EXPECT_EQ(host.entries.size(), 1u) << "drained once";
 
@@ -299,4 +311,3 @@ TEST(Lv2Plugin, AHostCancellingItsAudioThreadInRunEndsNormally) {
   ASSERT_NE(World::Get().plugin(), nullptr);
   EXPECT_EXIT(CancelAudioThreads(), ::testing::ExitedWithCode(0), "");
 }
-

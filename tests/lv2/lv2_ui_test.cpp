@@ -37,9 +37,11 @@ class Lv2Ui : public PrivateXServerTest {
     PrivateXServerTest::SetUp();
     if (NotReady()) return;
     parent = shell->MakeWindow(50, 300, 800, 300);
-    library = dlopen((std::string(CORVANE_LV2_DIR) + "/corvane.lv2/corvane_ui.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+    library = dlopen((std::string(CORVANE_LV2_DIR) + "/corvane.lv2/corvane_ui.so").c_str(),
+                     RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(library, nullptr) << dlerror();
-    auto get = reinterpret_cast<const LV2UI_Descriptor* (*)(uint32_t)>(dlsym(library, "lv2ui_descriptor"));
+    auto get =
+        reinterpret_cast<const LV2UI_Descriptor* (*)(uint32_t)>(dlsym(library, "lv2ui_descriptor"));
     ASSERT_NE(get, nullptr);
     descriptor = get(0);
     ASSERT_NE(descriptor, nullptr);
@@ -65,7 +67,8 @@ class Lv2Ui : public PrivateXServerTest {
     const LV2_Feature* features[] = {&parentFeature, &resizeFeature, nullptr};
     ui = descriptor->instantiate(
         descriptor, "urn:corvane:plugins:vocal-remover", CORVANE_LV2_DIR "/corvane.lv2/",
-        [](LV2UI_Controller self, uint32_t port, uint32_t size, uint32_t protocol, const void* buffer) {
+        [](LV2UI_Controller self, uint32_t port, uint32_t size, uint32_t protocol,
+           const void* buffer) {
           ASSERT_EQ(size, sizeof(float));
           ASSERT_EQ(protocol, 0u);
           static_cast<Lv2Ui*>(self)->written.push_back({port, *static_cast<const float*>(buffer)});
@@ -73,11 +76,13 @@ class Lv2Ui : public PrivateXServerTest {
         this, &widget, features);
     ASSERT_NE(ui, nullptr);
     window = reinterpret_cast<XWindow>(widget);
-    idle = static_cast<const LV2UI_Idle_Interface*>(descriptor->extension_data(LV2_UI__idleInterface));
+    idle =
+        static_cast<const LV2UI_Idle_Interface*>(descriptor->extension_data(LV2_UI__idleInterface));
     ASSERT_NE(idle, nullptr);
   }
   void SendPort(std::int32_t index, float value) {
-    descriptor->port_event(ui, kFirstControl + static_cast<std::uint32_t>(index), sizeof(float), 0, &value);
+    descriptor->port_event(ui, kFirstControl + static_cast<std::uint32_t>(index), sizeof(float), 0,
+                           &value);
   }
   // Runs the idle callback, as a host does, until something was written.
   bool IdleUntilWritten() {
@@ -127,9 +132,9 @@ TEST_F(Lv2Ui, PortEventsMoveTheEditorAndNothingIsWrittenBack) {
   Values values{};
   for (const TParameterInfo& p : kParameters)
     values[static_cast<std::size_t>(p.index)] = p.defaultValue;
-  values[kParamGain] = 0.65f;        // +6 dB
-  values[kParamTrackLow] = 0.0f;     // 65.4 Hz
-  values[kParamMode] = 1.0f;         // Isolate
+  values[kParamGain] = 0.65f;     // +6 dB
+  values[kParamTrackLow] = 0.0f;  // 65.4 Hz
+  values[kParamMode] = 1.0f;      // Isolate
   SendPort(kParamGain, 6.0f);
   SendPort(kParamTrackLow, 65.4f);
   SendPort(kParamMode, 1.0f);
@@ -139,7 +144,8 @@ TEST_F(Lv2Ui, PortEventsMoveTheEditorAndNothingIsWrittenBack) {
     idle->idle(ui);
     shown = shell->Grab(window, kEditorWidth, kEditorHeight);
     return DifferencesOutsideShimmer(shown, expected) == 0;
-  })) << "the window shows " << SavePicture(shown, "lv2_ui_port_events.png");
+  })) << "the window shows "
+      << SavePicture(shown, "lv2_ui_port_events.png");
   EXPECT_TRUE(written.empty());
 }
 
@@ -180,7 +186,8 @@ TEST_F(Lv2Ui, TheGtk3UiNeedsAGtk3Host) {
   const LV2_Feature* features[] = {nullptr};
   LV2UI_Handle handle = gtk3->instantiate(
       gtk3, "urn:corvane:plugins:vocal-remover", CORVANE_LV2_DIR "/corvane.lv2/",
-      [](LV2UI_Controller, uint32_t, uint32_t, uint32_t, const void*) {}, this, &gtkWidget, features);
+      [](LV2UI_Controller, uint32_t, uint32_t, uint32_t, const void*) {}, this, &gtkWidget,
+      features);
   EXPECT_EQ(handle, nullptr);
   EXPECT_EQ(gtkWidget, nullptr);
   EXPECT_EQ(shell->FindBySize(kEditorWidth, kEditorHeight), 0u);
@@ -234,7 +241,9 @@ class Child {
   pid_t pid_ = -1;
 };
 
-bool OnPath(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
+bool OnPath(const char* tool) {
+  return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
 
 }  // namespace
 
@@ -244,7 +253,8 @@ TEST(Lv2UiInJalv, JalvGtkEmbedsTheEditorAsTheHeadlessOneShowsIt) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "a sanitizer build's plug-in loads only into programs built with the sanitizer";
 #endif
-  if (!OnPath("jalv.gtk3") || !OnPath("jackd")) GTEST_SKIP() << "jalv.gtk3 or jackd is not installed";
+  if (!OnPath("jalv.gtk3") || !OnPath("jackd"))
+    GTEST_SKIP() << "jalv.gtk3 or jackd is not installed";
   std::string why;
   if (!StartPrivateServer(why)) GTEST_SKIP() << why;
   XClient shell;
@@ -257,7 +267,8 @@ TEST(Lv2UiInJalv, JalvGtkEmbedsTheEditorAsTheHeadlessOneShowsIt) {
   ASSERT_TRUE(jackd.Running()) << "jackd did not start";
   Child jalv({"jalv.gtk3", "-c", "gain_db=6", "urn:corvane:plugins:vocal-remover"});
   XWindow editor = 0;
-  ASSERT_TRUE(WaitUntil([&] { return (editor = shell.FindBySize(kEditorWidth, kEditorHeight)) != 0; }, 20.0))
+  ASSERT_TRUE(WaitUntil(
+      [&] { return (editor = shell.FindBySize(kEditorWidth, kEditorHeight)) != 0; }, 20.0))
       << "no window of the editor's size appeared";
   Values values{};
   for (const TParameterInfo& p : kParameters)
@@ -265,10 +276,13 @@ TEST(Lv2UiInJalv, JalvGtkEmbedsTheEditorAsTheHeadlessOneShowsIt) {
   values[kParamGain] = 0.65f;
   const Pixels expected = HeadlessPicture(values);
   Pixels shown;
-  EXPECT_TRUE(WaitUntil([&] {
-    shown = shell.Grab(editor, kEditorWidth, kEditorHeight);
-    return DifferencesOutsideShimmer(shown, expected) == 0;
-  }, 10.0)) << "jalv shows " << SavePicture(shown, "lv2_ui_in_jalv.png");
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        shown = shell.Grab(editor, kEditorWidth, kEditorHeight);
+        return DifferencesOutsideShimmer(shown, expected) == 0;
+      },
+      10.0))
+      << "jalv shows " << SavePicture(shown, "lv2_ui_in_jalv.png");
   EXPECT_TRUE(jalv.Running());
 }
 
@@ -282,7 +296,8 @@ enum class Ending { kTerminate, kFileMenu };
 std::string RunJalvWithTheEditorAndEnd(XClient& shell, Ending ending) {
   Child jalv({"jalv.gtk3", "urn:corvane:plugins:vocal-remover"});
   XWindow editor = 0;
-  if (!WaitUntil([&] { return (editor = shell.FindBySize(kEditorWidth, kEditorHeight)) != 0; }, 20.0)) {
+  if (!WaitUntil([&] { return (editor = shell.FindBySize(kEditorWidth, kEditorHeight)) != 0; },
+                 20.0)) {
     return "no editor shown";
   }
   usleep(300000);  // the editor painted and running, as a user would see it
@@ -291,7 +306,8 @@ std::string RunJalvWithTheEditorAndEnd(XClient& shell, Ending ending) {
   } else {
     const XWindow top = shell.FindTopLevel("Corvane");
     if (top == 0) return "no jalv window";
-    const std::string keys = "xdotool windowfocus --sync " + std::to_string(top) + " key F10 Up Return";
+    const std::string keys =
+        "xdotool windowfocus --sync " + std::to_string(top) + " key F10 Up Return";
     if (std::system(keys.c_str()) != 0) return "xdotool failed";
   }
   return jalv.Ended(10.0);
@@ -319,7 +335,8 @@ TEST(Lv2UiInJalv, EndsCleanlyAfterShowingTheEditor) {
   Child jackd({"jackd", "--no-realtime", "-d", "dummy", "-r", "48000", "-p", "512"});
   usleep(1500000);
   ASSERT_TRUE(jackd.Running()) << "jackd did not start";
-  for (const auto& [ending, name] : {std::pair{Ending::kTerminate, "SIGTERM"}, std::pair{Ending::kFileMenu, "File, Quit"}}) {
+  for (const auto& [ending, name] :
+       {std::pair{Ending::kTerminate, "SIGTERM"}, std::pair{Ending::kFileMenu, "File, Quit"}}) {
     for (int run = 1; run <= 3; ++run) {
       EXPECT_EQ(RunJalvWithTheEditorAndEnd(shell, ending), "exit 0") << name << ", run " << run;
     }

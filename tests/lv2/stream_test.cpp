@@ -34,7 +34,8 @@ std::vector<float> Mixture(int rate, std::int64_t frames) {
 
 double Largest(const std::vector<float>& a, const std::vector<float>& b) {
   double worst = 0.0;
-  for (std::size_t i = 0; i < a.size(); ++i) worst = std::max(worst, std::fabs(static_cast<double>(a[i]) - b[i]));
+  for (std::size_t i = 0; i < a.size(); ++i)
+    worst = std::max(worst, std::fabs(static_cast<double>(a[i]) - b[i]));
   return worst;
 }
 
@@ -48,7 +49,8 @@ std::vector<float> Partials(int rate, std::int64_t frames, const std::vector<Par
   std::vector<float> out(2 * static_cast<std::size_t>(frames), 0.0f);
   for (std::int64_t i = 0; i < frames; ++i) {
     for (const Partial& p : partials) {
-      const auto s = static_cast<float>(std::sin(2.0 * std::numbers::pi * p.hz * static_cast<double>(i) / rate));
+      const auto s = static_cast<float>(
+          std::sin(2.0 * std::numbers::pi * p.hz * static_cast<double>(i) / rate));
       out[2 * static_cast<std::size_t>(i)] += p.left * s;
       out[2 * static_cast<std::size_t>(i) + 1] += p.right * s;
     }
@@ -68,8 +70,10 @@ TEST(Lv2Stream, TheOutputIsTheSameWhateverTheHostsBlocks) {
     bool isolate;
     bool lifter;
   };
-  for (const Case& c : {Case{44100, false, false}, Case{48000, true, true}, Case{96000, false, false}}) {
-    SCOPED_TRACE(std::to_string(c.rate) + (c.isolate ? " isolate" : " remove") + (c.lifter ? " with the lifter" : ""));
+  for (const Case& c :
+       {Case{44100, false, false}, Case{48000, true, true}, Case{96000, false, false}}) {
+    SCOPED_TRACE(std::to_string(c.rate) + (c.isolate ? " isolate" : " remove") +
+                 (c.lifter ? " with the lifter" : ""));
     const std::vector<float> input = Mixture(c.rate, c.rate);
     const auto setUp = [&c](Host& host) {
       host.Set(kParamMode, c.isolate ? 1.0f : 0.0f);
@@ -78,17 +82,19 @@ TEST(Lv2Stream, TheOutputIsTheSameWhateverTheHostsBlocks) {
     Host whole(c.rate);
     ASSERT_TRUE(whole.Ok());
     setUp(whole);
-    const std::vector<float> reference = whole.Process(input, {static_cast<std::uint32_t>(input.size() / 2)});
+    const std::vector<float> reference =
+        whole.Process(input, {static_cast<std::uint32_t>(input.size() / 2)});
     EXPECT_EQ(whole.Latency(), static_cast<float>(LowLatencyFor(c.rate)));
     // The lifter's silence floor draws from the process-wide generator,
     // whose state differs from run to run.
     const double allowed = c.lifter ? 1e-6 : 0.0;
-    for (const std::vector<std::uint32_t>& blocks :
-         std::vector<std::vector<std::uint32_t>>{{1}, {64}, {1000}, {4096}, {8192}, {1, 255, 4097, 64, 3}}) {
+    for (const std::vector<std::uint32_t>& blocks : std::vector<std::vector<std::uint32_t>>{
+             {1}, {64}, {1000}, {4096}, {8192}, {1, 255, 4097, 64, 3}}) {
       Host host(c.rate);
       ASSERT_TRUE(host.Ok());
       setUp(host);
-      EXPECT_LE(Largest(host.Process(input, blocks), reference), allowed) << "host blocks of " << blocks.front();
+      EXPECT_LE(Largest(host.Process(input, blocks), reference), allowed)
+          << "host blocks of " << blocks.front();
     }
     Host inPlace(c.rate);
     ASSERT_TRUE(inPlace.Ok());
@@ -155,7 +161,8 @@ TEST(Lv2Stream, RunAllocatesNothingFromItsFirstCallAndTakesControlChanges) {
   const std::vector<float> second(centre.samples.begin() + 2 * 48000, centre.samples.end());
   host.Set(kParamEnableLifter, 1.0f);
   host.RunEmpty();
-  EXPECT_EQ(host.Latency(), static_cast<float>(LowLatencyFor(48000)));  // reported even for no frames
+  EXPECT_EQ(host.Latency(),
+            static_cast<float>(LowLatencyFor(48000)));  // reported even for no frames
   const std::vector<float> removed = host.Process(first, {512});
   host.Set(kParamMode, 1.0f);  // Isolate from here on
   host.Set(kParamGain, 6.0f);
@@ -182,9 +189,12 @@ TEST(Lv2Stream, RunAllocatesNothingFromItsFirstCallAndTakesControlChanges) {
 TEST(Lv2Stream, NoStepEdgeShowsInTheOutput) {
   const int rate = 44100;
   const std::int64_t frames = 4 * rate;
-  const std::vector<float> input =
-      Partials(rate, frames, {{110.0, 0.3f, 0.3f}, {220.0, 0.2f, 0.2f}, {330.0, 0.15f, 0.15f},
-                              {155.0, 0.25f, 0.05f}, {265.0, 0.02f, 0.2f}});
+  const std::vector<float> input = Partials(rate, frames,
+                                            {{110.0, 0.3f, 0.3f},
+                                             {220.0, 0.2f, 0.2f},
+                                             {330.0, 0.15f, 0.15f},
+                                             {155.0, 0.25f, 0.05f},
+                                             {265.0, 0.02f, 0.2f}});
   Host host(rate);
   ASSERT_TRUE(host.Ok());
   const std::vector<float> out = host.Process(input, {64});
@@ -213,7 +223,8 @@ TEST(Lv2Stream, NoStepEdgeShowsInTheOutput) {
     for (int c = 0; c < 2; ++c) {
       moveByPhase[f % step] += std::fabs(at(out, f, c) - at(out, f - 1, c));
       bend = std::max(bend, std::fabs(at(out, f + 1, c) - 2.0 * at(out, f, c) + at(out, f - 1, c)));
-      bendCli = std::max(bendCli, std::fabs(at(cli, f + 1, c) - 2.0 * at(cli, f, c) + at(cli, f - 1, c)));
+      bendCli =
+          std::max(bendCli, std::fabs(at(cli, f + 1, c) - 2.0 * at(cli, f, c) + at(cli, f - 1, c)));
     }
   }
   // Phase 0: from a step's last output sample to the next step's first.
@@ -231,15 +242,17 @@ TEST(Lv2Stream, Lv2applyGivesTheSameOutput) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "a sanitizer build's plug-in loads only into programs built with the sanitizer";
 #endif
-  if (std::system("command -v lv2apply >/dev/null 2>&1") != 0) GTEST_SKIP() << "lv2apply is not installed (lilv-utils)";
+  if (std::system("command -v lv2apply >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "lv2apply is not installed (lilv-utils)";
   ScratchDir dir;
   Audio input;
   input.sampleRate = 44100;
   input.channels = 2;
   input.samples = Mixture(44100, 44100);
   WriteAudio(dir / "in.wav", input, 0x010006);
-  const std::string command = "LV2_PATH='" + std::string(CORVANE_LV2_DIR) + "' lv2apply -i '" + (dir / "in.wav") +
-                              "' -o '" + (dir / "lv2.wav") + "' -c mode 1 -c gain_db 6 " + kUri + " 2>&1";
+  const std::string command = "LV2_PATH='" + std::string(CORVANE_LV2_DIR) + "' lv2apply -i '" +
+                              (dir / "in.wav") + "' -o '" + (dir / "lv2.wav") +
+                              "' -c mode 1 -c gain_db 6 " + kUri + " 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
   Host host(44100);
   ASSERT_TRUE(host.Ok());

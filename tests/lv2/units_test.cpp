@@ -40,8 +40,11 @@ const std::string kUnits = "http://lv2plug.in/ns/extensions/units#";
 
 // The command line's word for a unit the description names, "" for none.
 std::string UnitWord(const std::string& uri) {
-  const std::map<std::string, std::string> words = {
-      {"", ""}, {kUnits + "db", "dB"}, {kUnits + "hz", "Hz"}, {kUnits + "oct", "octaves"}, {kUnits + "degree", "degrees"}};
+  const std::map<std::string, std::string> words = {{"", ""},
+                                                    {kUnits + "db", "dB"},
+                                                    {kUnits + "hz", "Hz"},
+                                                    {kUnits + "oct", "octaves"},
+                                                    {kUnits + "degree", "degrees"}};
   const auto found = words.find(uri);
   return found == words.end() ? "?" + uri : found->second;
 }
@@ -64,7 +67,8 @@ std::vector<PortFacts> DescribedPorts() {
   LilvNode* toggled = lilv_new_uri(world, "http://lv2plug.in/ns/lv2core#toggled");
   std::vector<PortFacts> ports;
   for (const TParameterInfo& p : kParameters) {
-    const LilvPort* port = lilv_plugin_get_port_by_index(plugin, kFirstControl + static_cast<std::uint32_t>(p.index));
+    const LilvPort* port =
+        lilv_plugin_get_port_by_index(plugin, kFirstControl + static_cast<std::uint32_t>(p.index));
     PortFacts facts;
     facts.symbol = NodeText(lilv_port_get_symbol(plugin, port));
     LilvNode *def = nullptr, *min = nullptr, *max = nullptr;
@@ -81,7 +85,8 @@ std::vector<PortFacts> DescribedPorts() {
     facts.labels.resize(points ? lilv_scale_points_size(points) : 0);
     LILV_FOREACH(scale_points, i, points) {
       const LilvScalePoint* point = lilv_scale_points_get(points, i);
-      const auto at = static_cast<std::size_t>(lilv_node_as_float(lilv_scale_point_get_value(point)));
+      const auto at =
+          static_cast<std::size_t>(lilv_node_as_float(lilv_scale_point_get_value(point)));
       if (at < facts.labels.size()) facts.labels[at] = NodeText(lilv_scale_point_get_label(point));
     }
     lilv_scale_points_free(points);
@@ -181,7 +186,9 @@ TEST(OneSetOfUnits, EveryParameterReadsTheSameInTheCommandLineTheDescriptionAndT
     ASSERT_EQ(listed.count(p.name), 1u);
     const Listed& cli = listed.at(p.name);
     // Each value with its unit, as the command line writes it.
-    const auto withUnit = [&port](double v) { return Text(v) + (port.unit.empty() ? "" : " " + port.unit); };
+    const auto withUnit = [&port](double v) {
+      return Text(v) + (port.unit.empty() ? "" : " " + port.unit);
+    };
     if (p.kind == ParamKind::Switch) {
       const std::string expected = OptionText(port, port.defaultValue);
       EXPECT_EQ(cli.defaultLine, expected);
@@ -197,8 +204,9 @@ TEST(OneSetOfUnits, EveryParameterReadsTheSameInTheCommandLineTheDescriptionAndT
       continue;
     }
     EXPECT_EQ(cli.flag.find("set"), std::string::npos);
-    const std::string shownDefault =
-        p.cli.kind == CliKind::NumberOrOff && p.defaultValue >= 1.0f ? "off (" + withUnit(port.defaultValue) + ")" : withUnit(port.defaultValue);
+    const std::string shownDefault = p.cli.kind == CliKind::NumberOrOff && p.defaultValue >= 1.0f
+                                         ? "off (" + withUnit(port.defaultValue) + ")"
+                                         : withUnit(port.defaultValue);
     EXPECT_EQ(cli.defaultLine, shownDefault);
     EXPECT_EQ(cli.rangeLine.substr(0, cli.rangeLine.find(", or off")),
               Text(port.minimum) + " to " + withUnit(port.maximum));
@@ -229,9 +237,9 @@ TEST(OneSetOfUnits, EveryParameterReadsTheSameInTheCommandLineTheDescriptionAndT
       EXPECT_EQ(EditorText(typed["values"][p.name]), expected);
       EXPECT_EQ(EditorText(named["values"][p.name]), expected);
       const double raw = preset.values[static_cast<std::size_t>(p.index)];
-      const double mirrored =
-          typed["mirror"][p.name].is_boolean() ? (typed["mirror"][p.name].get<bool>() ? 1.0 : 0.0)
-                                               : typed["mirror"][p.name].get<double>();
+      const double mirrored = typed["mirror"][p.name].is_boolean()
+                                  ? (typed["mirror"][p.name].get<bool>() ? 1.0 : 0.0)
+                                  : typed["mirror"][p.name].get<double>();
       EXPECT_NEAR(mirrored, raw, 2e-3);
     }
   }
@@ -250,7 +258,8 @@ TEST(OneSetOfUnits, EveryTableRowReachesEveryFront) {
 
   // A value off the default for every row, as its option takes it.
   std::vector<std::string> options;
-  std::map<std::string, std::pair<std::string, float>> typed;  // name: the text, the raw value it sets
+  std::map<std::string, std::pair<std::string, float>>
+      typed;  // name: the text, the raw value it sets
   for (const TParameterInfo& p : kParameters) {
     SCOPED_TRACE(p.name);
     const PortFacts& port = ports[static_cast<std::size_t>(p.index)];
@@ -262,7 +271,8 @@ TEST(OneSetOfUnits, EveryTableRowReachesEveryFront) {
     EXPECT_EQ(port.unit, UnitText(p.port.unit));
     EXPECT_EQ(port.toggle, p.port.kind == PortKind::Toggle);
     if (p.port.kind == PortKind::Enumeration) {
-      EXPECT_EQ(port.labels, (std::vector<std::string>{p.port.scalePoints[0], p.port.scalePoints[1]}));
+      EXPECT_EQ(port.labels,
+                (std::vector<std::string>{p.port.scalePoints[0], p.port.scalePoints[1]}));
     } else {
       EXPECT_TRUE(port.labels.empty());
     }

@@ -18,7 +18,8 @@ TEST(NamedPresets, EveryEntryIsUsableAsIs) {
     SCOPED_TRACE(name);
     EXPECT_TRUE(names.insert(name).second) << "names are unique";
     EXPECT_FALSE(name.empty());
-    for (char c : name) EXPECT_TRUE((c >= 'a' && c <= 'z') || c == '-') << "lower case words joined by '-'";
+    for (char c : name)
+      EXPECT_TRUE((c >= 'a' && c <= 'z') || c == '-') << "lower case words joined by '-'";
     EXPECT_EQ(std::string(preset.description).find('\n'), std::string::npos) << "one line";
     EXPECT_EQ(FindNamedPreset(name), &preset);
     for (const TParameterInfo& p : kParameters) {

@@ -30,20 +30,37 @@ TEST(ParameterTable, IndicesNamesAndDefaults) {
 }
 
 TEST(ParameterTable, MappingsAtTheEndsAndDefaults) {
-  struct Case { int index; double value; bool isolate; double expected; double tolerance; };
+  struct Case {
+    int index;
+    double value;
+    bool isolate;
+    double expected;
+    double tolerance;
+  };
   const double pi = std::numbers::pi;
   const Case cases[] = {
-      {kParamGain, 0.0, false, -20.0, 1e-12},      {kParamGain, 0.5, false, 0.0, 1e-12},
-      {kParamGain, 1.0, false, 20.0, 1e-12},       {kParamBassCutoff, 0.0, false, 50.0, 1e-9},
-      {kParamBassCutoff, 0.25, false, 100.0, 1e-9}, {kParamBassCutoff, 1.0, false, 800.0, 1e-9},
-      {kParamTrebleCutoff, 0.0, false, 2000.0, 1e-9}, {kParamTrebleCutoff, 1.0, false, 32000.0, 1e-9},
-      {kParamPhaseWindow, 0.0, false, pi / 256, 1e-12}, {kParamPhaseWindow, 0.6, false, 0.341864, 1e-6},
-      {kParamPhaseWindow, 1.0, false, pi, 1e-12},  {kParamTrackLow, 0.0, false, 65.4, 1e-4},
-      {kParamTrackLow, 0.5, false, 184.98, 1e-2},  {kParamTrackLow, 1.0, false, 523.2, 1e-3},
-      {kParamTrackRange, 0.0, false, 1.0, 1e-12},  {kParamTrackRange, 1.0, false, 4.0, 1e-12},
-      {kParamLongNodes, 0.3, false, -0.6, 1e-7},   {kParamLongNodes, 0.3, true, 0.99526, 1e-5},
-      {kParamTrackNode, 1.0, false, -2.0, 1e-12},  {kParamShortNode, 1.0, true, 9.0, 1e-9},
-      {kParamShortNode, 0.0, true, 0.0, 1e-12},    {kParamMode, 0.5, false, 0.0, 0.0},
+      {kParamGain, 0.0, false, -20.0, 1e-12},
+      {kParamGain, 0.5, false, 0.0, 1e-12},
+      {kParamGain, 1.0, false, 20.0, 1e-12},
+      {kParamBassCutoff, 0.0, false, 50.0, 1e-9},
+      {kParamBassCutoff, 0.25, false, 100.0, 1e-9},
+      {kParamBassCutoff, 1.0, false, 800.0, 1e-9},
+      {kParamTrebleCutoff, 0.0, false, 2000.0, 1e-9},
+      {kParamTrebleCutoff, 1.0, false, 32000.0, 1e-9},
+      {kParamPhaseWindow, 0.0, false, pi / 256, 1e-12},
+      {kParamPhaseWindow, 0.6, false, 0.341864, 1e-6},
+      {kParamPhaseWindow, 1.0, false, pi, 1e-12},
+      {kParamTrackLow, 0.0, false, 65.4, 1e-4},
+      {kParamTrackLow, 0.5, false, 184.98, 1e-2},
+      {kParamTrackLow, 1.0, false, 523.2, 1e-3},
+      {kParamTrackRange, 0.0, false, 1.0, 1e-12},
+      {kParamTrackRange, 1.0, false, 4.0, 1e-12},
+      {kParamLongNodes, 0.3, false, -0.6, 1e-7},
+      {kParamLongNodes, 0.3, true, 0.99526, 1e-5},
+      {kParamTrackNode, 1.0, false, -2.0, 1e-12},
+      {kParamShortNode, 1.0, true, 9.0, 1e-9},
+      {kParamShortNode, 0.0, true, 0.0, 1e-12},
+      {kParamMode, 0.5, false, 0.0, 0.0},
       {kParamMode, 0.51, false, 1.0, 0.0},
   };
   for (const Case& c : cases) {
@@ -78,12 +95,23 @@ TEST(ParameterTable, ShownValuesReadBackAtTheirPrecision) {
     double shown;
   };
   const Case cases[] = {
-      {kParamGain, 0.5f, 0.0},           {kParamGain, 0.484375f, -0.625},  {kParamBassCutoff, 0.25f, 100.0},
-      {kParamBassCutoff, 0.1875f, 84.0}, {kParamTrebleCutoff, 0.6875f, 13454.0}, {kParamTrebleCutoff, 1.0f, 32000.0},
-      {kParamPhaseWindow, 0.6f, 19.6},   {kParamPhaseWindow, 0.0f, 0.7},  {kParamPhaseWindow, 1.0f, 180.0},
-      {kParamTrackLow, 0.5f, 185.0},     {kParamTrackLow, 0.0f, 65.4},    {kParamTrackRange, 0.25f, 1.75},
-      {kParamCentreWidth, 0.340625f, 0.340625}, {kParamLongNodes, 0.3f, 0.3}, {kParamShortNode, 1.0f, 1.0},
-      {kParamMode, 0.51f, 1.0},          {kParamEnableLifter, 0.5f, 0.0},
+      {kParamGain, 0.5f, 0.0},
+      {kParamGain, 0.484375f, -0.625},
+      {kParamBassCutoff, 0.25f, 100.0},
+      {kParamBassCutoff, 0.1875f, 84.0},
+      {kParamTrebleCutoff, 0.6875f, 13454.0},
+      {kParamTrebleCutoff, 1.0f, 32000.0},
+      {kParamPhaseWindow, 0.6f, 19.6},
+      {kParamPhaseWindow, 0.0f, 0.7},
+      {kParamPhaseWindow, 1.0f, 180.0},
+      {kParamTrackLow, 0.5f, 185.0},
+      {kParamTrackLow, 0.0f, 65.4},
+      {kParamTrackRange, 0.25f, 1.75},
+      {kParamCentreWidth, 0.340625f, 0.340625},
+      {kParamLongNodes, 0.3f, 0.3},
+      {kParamShortNode, 1.0f, 1.0},
+      {kParamMode, 0.51f, 1.0},
+      {kParamEnableLifter, 0.5f, 0.0},
   };
   for (const Case& c : cases) {
     const TParameterInfo& p = kParameters[c.index];

@@ -17,11 +17,10 @@ TEST(PitchRange, MapsTheTwoParametersToHertz) {
     float low, range, lowHz, highHz;
   };
   const Case cases[] = {
-      {0.0f, 0.0f, 65.4f, 130.8f},       // one octave above C2
-      {0.0f, 1.0f, 65.4f, 1046.4f},      // four octaves
-      {0.5f, 0.25f, 184.98f, 622.19f},   // the defaults
-      {1.0f, 0.0f, 523.2f, 1046.4f},
-      {1.0f, 1.0f, 523.2f, 8371.2f},
+      {0.0f, 0.0f, 65.4f, 130.8f},      // one octave above C2
+      {0.0f, 1.0f, 65.4f, 1046.4f},     // four octaves
+      {0.5f, 0.25f, 184.98f, 622.19f},  // the defaults
+      {1.0f, 0.0f, 523.2f, 1046.4f},   {1.0f, 1.0f, 523.2f, 8371.2f},
   };
   for (const Case& c : cases) {
     const float low = TrackLowFrequency(c.low);
@@ -37,10 +36,21 @@ TEST(NoteName, NamesTheNearestNote) {
     const char* name;
   };
   const Case cases[] = {
-      {440.0f, "A4"},     {65.4f, "C2"},      {184.98f, "F#3"}, {622.19f, "Eb5"},
-      {870.0f, "A5"},     {880.0f, "A5"},     {439.9f, "A4"},   {27.5f, "A0"},
-      {466.16f, "Bb4"},   {261.63f, "C4"},    {16.35f, "C0"},   {8371.2f, "C9"},
-      {0.0f, "0"},        {1e-10f, "0"},      {-440.0f, "0"},
+      {440.0f, "A4"},
+      {65.4f, "C2"},
+      {184.98f, "F#3"},
+      {622.19f, "Eb5"},
+      {870.0f, "A5"},
+      {880.0f, "A5"},
+      {439.9f, "A4"},
+      {27.5f, "A0"},
+      {466.16f, "Bb4"},
+      {261.63f, "C4"},
+      {16.35f, "C0"},
+      {8371.2f, "C9"},
+      {0.0f, "0"},
+      {1e-10f, "0"},
+      {-440.0f, "0"},
       // Huge but still a 64-bit integer: named, after 53 octaves.
       {4.0e18f, "A57"},
   };

@@ -38,13 +38,11 @@ TEST(GuidText, ParsesTheRegistryFormIntoLittleEndianFields) {
 }
 
 TEST(GuidText, RefusesMalformedText) {
-  for (const char* bad : {"", "{}", "00112233-4455-6677-8899-AABBCCDDEEFF",
-                          "{00112233-4455-6677-8899-AABBCCDDEEF}",
-                          "{00112233-4455-6677-8899-AABBCCDDEEFFF}",
-                          "{00112233-4455-6677-8899_AABBCCDDEEFF}",
-                          "{0011223G-4455-6677-8899-AABBCCDDEEFF}",
-                          "(00112233-4455-6677-8899-AABBCCDDEEFF)",
-                          "{00112233-4455-6677-88-99AABBCCDDEEFF}"}) {
+  for (const char* bad :
+       {"", "{}", "00112233-4455-6677-8899-AABBCCDDEEFF", "{00112233-4455-6677-8899-AABBCCDDEEF}",
+        "{00112233-4455-6677-8899-AABBCCDDEEFFF}", "{00112233-4455-6677-8899_AABBCCDDEEFF}",
+        "{0011223G-4455-6677-8899-AABBCCDDEEFF}", "(00112233-4455-6677-8899-AABBCCDDEEFF)",
+        "{00112233-4455-6677-88-99AABBCCDDEEFF}"}) {
     EXPECT_FALSE(ParseGuidText(bad)) << bad;
   }
 }
@@ -108,8 +106,12 @@ TEST(Random, ConcurrentDrawsAreNeitherLostNorRepeated) {
   SetRandomState(12345);
   constexpr int kPerThread = 20000;
   std::vector<std::uint32_t> a(kPerThread), b(kPerThread);
-  std::thread t1([&] { for (auto& x : a) x = static_cast<std::uint32_t>(RandomReal() * 4294967296.0); });
-  std::thread t2([&] { for (auto& x : b) x = static_cast<std::uint32_t>(RandomReal() * 4294967296.0); });
+  std::thread t1([&] {
+    for (auto& x : a) x = static_cast<std::uint32_t>(RandomReal() * 4294967296.0);
+  });
+  std::thread t2([&] {
+    for (auto& x : b) x = static_cast<std::uint32_t>(RandomReal() * 4294967296.0);
+  });
   t1.join();
   t2.join();
   std::set<std::uint32_t> drawn(a.begin(), a.end());
@@ -122,10 +124,20 @@ TEST(Random, ConcurrentDrawsAreNeitherLostNorRepeated) {
 }
 
 TEST(FloatConvert, RoundsHalvesToEvenAndSaturates) {
-  struct Case { double in; std::int32_t round, trunc; };
+  struct Case {
+    double in;
+    std::int32_t round, trunc;
+  };
   const Case cases[] = {
-      {0.5, 0, 0}, {1.5, 2, 1}, {2.5, 2, 2}, {-0.5, 0, 0}, {-1.5, -2, -1}, {-2.7, -3, -2},
-      {4915.2, 4915, 4915}, {1e30, 2147483647, 2147483647}, {-1e30, -2147483647 - 1, -2147483647 - 1},
+      {0.5, 0, 0},
+      {1.5, 2, 1},
+      {2.5, 2, 2},
+      {-0.5, 0, 0},
+      {-1.5, -2, -1},
+      {-2.7, -3, -2},
+      {4915.2, 4915, 4915},
+      {1e30, 2147483647, 2147483647},
+      {-1e30, -2147483647 - 1, -2147483647 - 1},
       {std::numeric_limits<double>::quiet_NaN(), 0, 0},
       {std::numeric_limits<double>::infinity(), 2147483647, 2147483647},
   };

@@ -11,7 +11,8 @@ using namespace corvane::platform;
 namespace {
 
 // The bitmap as rows of characters, one per pixel, through a legend.
-std::vector<std::string> Picture(const TBitmap& b, const std::vector<std::pair<TColor, char>>& legend) {
+std::vector<std::string> Picture(const TBitmap& b,
+                                 const std::vector<std::pair<TColor, char>>& legend) {
   std::vector<std::string> rows;
   for (int y = 0; y < b.Height(); ++y) {
     std::string row;
@@ -31,7 +32,8 @@ std::vector<std::string> Picture(const TBitmap& b, const std::vector<std::pair<T
 
 TEST(Bitmap, ReadsOutsideReportNoPixelAndWritesOutsideAreIgnored) {
   TBitmap b(3, 2, 0x123456);
-  for (auto [x, y] : std::vector<std::pair<int, int>>{{-1, 0}, {0, -1}, {3, 0}, {0, 2}, {1000000, 5}}) {
+  for (auto [x, y] :
+       std::vector<std::pair<int, int>>{{-1, 0}, {0, -1}, {3, 0}, {0, 2}, {1000000, 5}}) {
     EXPECT_EQ(b.Pixel(x, y), kNoPixel) << x << "," << y;
     b.SetPixel(x, y, 0);
   }
@@ -106,8 +108,11 @@ TEST(Canvas, RoundRectHasExclusiveEdgesRoundCornersAndAOnePixelOutline) {
       {7, 4, 0, {"#######", "#.....#", "#.....#", "#######", "       "}},
       {7, 4, 1, {"#######", "#.....#", "#.....#", "#######", "       "}},
       {7, 4, 4, {" ##### ", "#.....#", "#.....#", " ##### ", "       "}},
-      {10, 7, 10, {"  ######  ", " #......# ", "#........#", "#........#", "#........#", " #......# ",
-                   "  ######  ", "          "}},
+      {10,
+       7,
+       10,
+       {"  ######  ", " #......# ", "#........#", "#........#", "#........#", " #......# ",
+        "  ######  ", "          "}},
   };
   for (const Case& c : cases) {
     TBitmap b(c.width, c.height + 1, kWhite);
@@ -115,7 +120,8 @@ TEST(Canvas, RoundRectHasExclusiveEdgesRoundCornersAndAOnePixelOutline) {
     canvas.Pen().color = 0xFF0000;
     canvas.Brush().color = 0x0000FF;
     canvas.RoundRect(0, 0, c.width, c.height, c.rounding, c.rounding);
-    EXPECT_EQ(Picture(b, {{kWhite, ' '}, {0xFF0000, '#'}, {0x0000FF, '.'}}), c.expected) << c.rounding;
+    EXPECT_EQ(Picture(b, {{kWhite, ' '}, {0xFF0000, '#'}, {0x0000FF, '.'}}), c.expected)
+        << c.rounding;
   }
 }
 
@@ -124,7 +130,8 @@ TEST(Canvas, RoundRectWithAClearBrushLeavesTheInterior) {
   b.Canvas().Brush().style = TBrushStyle::Clear;
   b.Canvas().Pen().color = 0;
   b.Canvas().RoundRect(0, 0, 4, 4, 0, 0);
-  EXPECT_EQ(Picture(b, {{0, '#'}, {0x00AA00, '.'}}), (std::vector<std::string>{"####", "#..#", "#..#", "####"}));
+  EXPECT_EQ(Picture(b, {{0, '#'}, {0x00AA00, '.'}}),
+            (std::vector<std::string>{"####", "#..#", "#..#", "####"}));
 }
 
 TEST(Canvas, PolylineLeavesOutSegmentEndsAndDotsRunOnAcrossSegments) {
@@ -132,7 +139,8 @@ TEST(Canvas, PolylineLeavesOutSegmentEndsAndDotsRunOnAcrossSegments) {
   TCanvas& canvas = b.Canvas();
   canvas.Pen().style = TPenStyle::Dot;
   canvas.Polyline({{0, 0}, {4, 0}, {4, 2}, {0, 2}, {0, 0}});
-  EXPECT_EQ(Picture(b, {{kWhite, ' '}, {kBlack, '#'}}), (std::vector<std::string>{"# # #", "     ", "# # #"}));
+  EXPECT_EQ(Picture(b, {{kWhite, ' '}, {kBlack, '#'}}),
+            (std::vector<std::string>{"# # #", "     ", "# # #"}));
   canvas.Pen().style = TPenStyle::Solid;
   TBitmap line(4, 1, kWhite);
   line.Canvas().Polyline({{0, 0}, {3, 0}});

@@ -38,8 +38,8 @@ class Probe : public TGraphicControl {
 
  private:
   void Log(const char* what, TMouseButton b, int x, int y) {
-    log_->push_back(std::string(name_) + " " + what + (b == TMouseButton::Right ? " R " : " ") + std::to_string(x) +
-                    "," + std::to_string(y));
+    log_->push_back(std::string(name_) + " " + what + (b == TMouseButton::Right ? " R " : " ") +
+                    std::to_string(x) + "," + std::to_string(y));
   }
   TColor colour_;
   std::vector<std::string>* log_;
@@ -93,7 +93,8 @@ TEST(Surface, ComposesChildrenBottomToTopClippedToEachControl) {
   surface.Update();
   EXPECT_FALSE(surface.NeedsUpdate());
   const std::vector<TColor> row = {0x0000FF, 0x0000FF, 0x00FF00, 0x00FF00, 0x00FF00, 0x000000};
-  for (int x = 0; x < 6; ++x) EXPECT_EQ(surface.Bitmap().Pixel(x, 1), row[static_cast<std::size_t>(x)]) << x;
+  for (int x = 0; x < 6; ++x)
+    EXPECT_EQ(surface.Bitmap().Pixel(x, 1), row[static_cast<std::size_t>(x)]) << x;
   high->SetVisible(false);
   EXPECT_EQ(surface.InvalidArea(), (TRect{2, 0, 5, 2}));
   surface.Update();
@@ -121,8 +122,9 @@ TEST(Surface, MouseGoesToTheTopmostEnabledControlWithCaptureWhileTheLeftButtonIs
   surface.MouseDown(TMouseButton::Left, ssLeft, 6, 2);
   surface.MouseUp(TMouseButton::Left, 0, 6, 2);
   surface.MouseDown(TMouseButton::Left, ssLeft, 17, 2);  // nothing there
-  EXPECT_EQ(log, (std::vector<std::string>{"over down 1,2", "over move -4,1", "over up 14,9", "under move 1,1",
-                                           "over down R 1,2", "under up R 2,2", "under down 6,2", "under up 6,2"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"over down 1,2", "over move -4,1", "over up 14,9",
+                                           "under move 1,1", "over down R 1,2", "under up R 2,2",
+                                           "under down 6,2", "under up 6,2"}));
   EXPECT_EQ(over->enabledNotices, 1);
 }
 

@@ -36,8 +36,12 @@ TEST(DamageList, MergesWhatMeetsAndKeepsApartWhatDoesNot) {
       {"a larger one swallows a smaller", {{2, 2, 4, 4}, {0, 0, 10, 10}}, {{0, 0, 10, 10}}},
       {"overlapping: their union", {{0, 0, 10, 10}, {5, 5, 20, 12}}, {{0, 0, 20, 12}}},
       {"sharing part of an edge: their union", {{0, 0, 10, 10}, {10, 8, 14, 20}}, {{0, 0, 14, 20}}},
-      {"meeting at a corner only: apart", {{0, 0, 10, 10}, {10, 10, 14, 14}}, {{0, 0, 10, 10}, {10, 10, 14, 14}}},
-      {"a gap of one pixel: apart", {{0, 0, 10, 10}, {11, 0, 14, 10}}, {{0, 0, 10, 10}, {11, 0, 14, 10}}},
+      {"meeting at a corner only: apart",
+       {{0, 0, 10, 10}, {10, 10, 14, 14}},
+       {{0, 0, 10, 10}, {10, 10, 14, 14}}},
+      {"a gap of one pixel: apart",
+       {{0, 0, 10, 10}, {11, 0, 14, 10}},
+       {{0, 0, 10, 10}, {11, 0, 14, 10}}},
       {"a bridge joins two", {{0, 0, 4, 4}, {20, 0, 24, 4}, {3, 1, 21, 2}}, {{0, 0, 24, 4}}},
       // The union of the first and the last reaches the third: merging goes
       // on until nothing meets.
@@ -50,16 +54,41 @@ TEST(DamageList, MergesWhatMeetsAndKeepsApartWhatDoesNot) {
       // Nine 2 x 2 squares on a row, 10 apart except the last, 4 from its
       // neighbour: that pair costs the least to merge.
       {"a ninth rectangle merges the cheapest pair",
-       {{0, 0, 2, 2}, {10, 0, 12, 2}, {20, 0, 22, 2}, {30, 0, 32, 2}, {40, 0, 42, 2}, {50, 0, 52, 2},
-        {60, 0, 62, 2}, {70, 0, 72, 2}, {76, 0, 78, 2}},
-       {{0, 0, 2, 2}, {10, 0, 12, 2}, {20, 0, 22, 2}, {30, 0, 32, 2}, {40, 0, 42, 2}, {50, 0, 52, 2},
-        {60, 0, 62, 2}, {70, 0, 78, 2}}},
+       {{0, 0, 2, 2},
+        {10, 0, 12, 2},
+        {20, 0, 22, 2},
+        {30, 0, 32, 2},
+        {40, 0, 42, 2},
+        {50, 0, 52, 2},
+        {60, 0, 62, 2},
+        {70, 0, 72, 2},
+        {76, 0, 78, 2}},
+       {{0, 0, 2, 2},
+        {10, 0, 12, 2},
+        {20, 0, 22, 2},
+        {30, 0, 32, 2},
+        {40, 0, 42, 2},
+        {50, 0, 52, 2},
+        {60, 0, 62, 2},
+        {70, 0, 78, 2}}},
       // Merging the cheapest pair may make it meet a third.
       {"a forced merge absorbs what it then meets",
-       {{0, 0, 4, 4}, {6, 0, 10, 4}, {4, 4, 6, 7}, {100, 0, 101, 1}, {200, 0, 201, 1}, {300, 0, 301, 1},
-        {400, 0, 401, 1}, {500, 0, 501, 1}, {600, 0, 601, 1}},
-       {{0, 0, 10, 7}, {100, 0, 101, 1}, {200, 0, 201, 1}, {300, 0, 301, 1}, {400, 0, 401, 1},
-        {500, 0, 501, 1}, {600, 0, 601, 1}}},
+       {{0, 0, 4, 4},
+        {6, 0, 10, 4},
+        {4, 4, 6, 7},
+        {100, 0, 101, 1},
+        {200, 0, 201, 1},
+        {300, 0, 301, 1},
+        {400, 0, 401, 1},
+        {500, 0, 501, 1},
+        {600, 0, 601, 1}},
+       {{0, 0, 10, 7},
+        {100, 0, 101, 1},
+        {200, 0, 201, 1},
+        {300, 0, 301, 1},
+        {400, 0, 401, 1},
+        {500, 0, 501, 1},
+        {600, 0, 601, 1}}},
   };
   for (const Case& c : cases) {
     TDamageList list;
@@ -67,8 +96,9 @@ TEST(DamageList, MergesWhatMeetsAndKeepsApartWhatDoesNot) {
     const std::vector<TRect> got = Sorted(list.Rects());
     ASSERT_EQ(got.size(), c.expected.size()) << c.what;
     for (std::size_t i = 0; i < got.size(); ++i) {
-      EXPECT_EQ(got[i], c.expected[i]) << c.what << ", rectangle " << i << ": " << got[i].left << ","
-                                       << got[i].top << "," << got[i].right << "," << got[i].bottom;
+      EXPECT_EQ(got[i], c.expected[i])
+          << c.what << ", rectangle " << i << ": " << got[i].left << "," << got[i].top << ","
+          << got[i].right << "," << got[i].bottom;
     }
   }
 }
@@ -82,7 +112,7 @@ TEST(DamageList, BoundsCoversTakeAndClear) {
   EXPECT_EQ(list.Bounds(), (TRect{0, 0, 52, 43}));
   EXPECT_TRUE(list.Covers(1, 1));
   EXPECT_TRUE(list.Covers(51, 42));
-  EXPECT_FALSE(list.Covers(2, 1));  // right and bottom are outside
+  EXPECT_FALSE(list.Covers(2, 1));    // right and bottom are outside
   EXPECT_FALSE(list.Covers(20, 20));  // inside the bounds, between the two
   const std::vector<TRect> taken = list.Take();
   EXPECT_EQ(taken.size(), 2u);
@@ -104,7 +134,8 @@ TEST(DamageList, RandomAdditionsKeepTheRulesAndCoverEverything) {
     for (int i = 0; i < count; ++i) {
       const int x = static_cast<int>(random.Random(60));
       const int y = static_cast<int>(random.Random(60));
-      const TRect r{x, y, x + 1 + static_cast<int>(random.Random(8)), y + 1 + static_cast<int>(random.Random(8))};
+      const TRect r{x, y, x + 1 + static_cast<int>(random.Random(8)),
+                    y + 1 + static_cast<int>(random.Random(8))};
       added.push_back(r);
       list.Add(r);
     }

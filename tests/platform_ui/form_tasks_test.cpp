@@ -62,7 +62,8 @@ TEST(FormTasks, AHeadlessFormRunsWhatOtherThreadsHandOverAtItsThreadsNextCallInO
   EXPECT_TRUE(form.HasPendingTasks());
   // A task posted here runs at once, after what was handed over before it.
   form.Post([&] { log.push_back("here"); });
-  EXPECT_EQ(log, (std::vector<std::string>{"first from elsewhere", "second from elsewhere", "here"}));
+  EXPECT_EQ(log,
+            (std::vector<std::string>{"first from elsewhere", "second from elsewhere", "here"}));
 
   // The headless window's calls are calls of the window thread too.
   std::thread again([&] { form.Post([&] { log.push_back("before the pixels"); }); });
@@ -115,7 +116,8 @@ TEST(FormTasks, AThreadedBackendRunsHandedOverWorkOnItsThreadAndGivesTheFormBack
   std::atomic<bool> posted{false};
   form.Post([&] { posted = true; });
   EXPECT_TRUE(WaitFor([&] { return posted.load(); }));
-  EXPECT_THROW(form.Send([] { throw std::runtime_error("fails on the window thread"); }), std::runtime_error);
+  EXPECT_THROW(form.Send([] { throw std::runtime_error("fails on the window thread"); }),
+               std::runtime_error);
 
   form.ReleaseWindow();
   EXPECT_EQ(form.Backend(), nullptr);

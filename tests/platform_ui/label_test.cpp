@@ -91,7 +91,8 @@ TEST(Label, AutoSizeMeasuresTheTextAndKeepsTheAlignedEdgeOrCentre) {
     const int centre2 = 2 * l.label->Left() + l.label->Width();
 
     l.label->SetCaption("Centre width");
-    EXPECT_EQ(l.label->BoundsRect(), (TRect{c.leftAfterLong, 0, c.leftAfterLong + longText.width, longText.height}))
+    EXPECT_EQ(l.label->BoundsRect(),
+              (TRect{c.leftAfterLong, 0, c.leftAfterLong + longText.width, longText.height}))
         << static_cast<int>(c.alignment);
     if (c.alignment == TAlignment::RightJustify) {
       EXPECT_EQ(l.label->Left() + l.label->Width(), right);

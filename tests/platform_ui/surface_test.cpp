@@ -43,7 +43,8 @@ class Probe : public TGraphicControl {
 };
 
 std::vector<TRect> Sorted(std::vector<TRect> rects) {
-  std::sort(rects.begin(), rects.end(), [](const TRect& a, const TRect& b) { return a.left < b.left; });
+  std::sort(rects.begin(), rects.end(),
+            [](const TRect& a, const TRect& b) { return a.left < b.left; });
   return rects;
 }
 
@@ -84,7 +85,8 @@ TEST(SurfaceDamage, UpdateRepaintsEachInvalidRectangleAndNothingBetween) {
 
   surface.Update();
   EXPECT_FALSE(surface.NeedsUpdate());
-  EXPECT_EQ(Sorted(surface.TakeDamage()), (std::vector<TRect>{{0, 5, 4, 15}, {90, 8, 96, 12}, {95, 0, 100, 3}}));
+  EXPECT_EQ(Sorted(surface.TakeDamage()),
+            (std::vector<TRect>{{0, 5, 4, 15}, {90, 8, 96, 12}, {95, 0, 100, 3}}));
   EXPECT_TRUE(surface.Damage().Empty());
   EXPECT_EQ(wide->paints, 3);  // once per rectangle it meets, and the one above it
   struct Expect {
@@ -159,10 +161,20 @@ TEST(SurfaceDamage, ACanvasReportsEachOperationOnceClippedToTheControl) {
   const std::vector<Case> cases = {
       {"a pixel", [](TCanvas& c) { c.SetPixel(3, 4, 0); }, {13, 14, 14, 15}},
       {"a pixel outside the control", [](TCanvas& c) { c.SetPixel(30, 4, 0); }, {}},
-      {"a rectangle reaching out", [](TCanvas& c) { c.FillRect({-5, 2, 4, 40}); }, {10, 12, 14, 30}},
+      {"a rectangle reaching out",
+       [](TCanvas& c) {
+         c.FillRect({-5, 2, 4, 40});
+       },
+       {10, 12, 14, 30}},
       {"a rounded rectangle", [](TCanvas& c) { c.RoundRect(2, 2, 9, 7, 4, 4); }, {12, 12, 19, 17}},
-      {"a polyline", [](TCanvas& c) { c.Polyline({{1, 1}, {8, 1}, {8, 5}}); }, {11, 11, 19, 15}},
-      {"a bitmap, partly outside", [&picture](TCanvas& c) { c.Draw(17, 17, picture); }, {27, 27, 30, 30}},
+      {"a polyline",
+       [](TCanvas& c) {
+         c.Polyline({{1, 1}, {8, 1}, {8, 5}});
+       },
+       {11, 11, 19, 15}},
+      {"a bitmap, partly outside",
+       [&picture](TCanvas& c) { c.Draw(17, 17, picture); },
+       {27, 27, 30, 30}},
       {"a transparent bitmap",
        [&picture](TCanvas& c) {
          picture.SetTransparent(true);
@@ -170,7 +182,11 @@ TEST(SurfaceDamage, ACanvasReportsEachOperationOnceClippedToTheControl) {
          picture.SetTransparent(false);
        },
        {13, 12, 18, 16}},
-      {"a stretched bitmap", [&picture](TCanvas& c) { c.StretchDraw({4, 4, 16, 12}, picture); }, {14, 14, 26, 22}},
+      {"a stretched bitmap",
+       [&picture](TCanvas& c) {
+         c.StretchDraw({4, 4, 16, 12}, picture);
+       },
+       {14, 14, 26, 22}},
       {"text", [](TCanvas& c) { c.TextOut(2, 3, "Wg"); }, {}},
   };
   for (const Case& c : cases) {
@@ -188,8 +204,8 @@ TEST(SurfaceDamage, ACanvasReportsEachOperationOnceClippedToTheControl) {
     if (c.what == "text") {
       EXPECT_FALSE(reported.Empty());
     } else {
-      EXPECT_EQ(reported, c.expected) << c.what << ": " << reported.left << "," << reported.top << ","
-                                      << reported.right << "," << reported.bottom;
+      EXPECT_EQ(reported, c.expected) << c.what << ": " << reported.left << "," << reported.top
+                                      << "," << reported.right << "," << reported.bottom;
     }
     EXPECT_TRUE(TRect(reported).Intersect(probe->BoundsRect()) == reported) << c.what;
     int changed = 0;
@@ -240,7 +256,8 @@ TEST(SurfaceCapture, DisablingHidingOrRemovingTheCapturedControlDropsTheCapture)
   const std::vector<Case> cases = {
       {"disabled", [](Probe* p, TSurface*) { p->SetEnabled(false); }, true, false},
       {"hidden", [](Probe* p, TSurface*) { p->SetVisible(false); }, true, false},
-      {"moved to another surface", [&elsewhere](Probe* p, TSurface*) { p->SetParent(&elsewhere); }, true, false},
+      {"moved to another surface", [&elsewhere](Probe* p, TSurface*) { p->SetParent(&elsewhere); },
+       true, false},
       {"taken off the surface", [](Probe* p, TSurface*) { p->SetParent(nullptr); }, true, false},
       {"released by the surface", [](Probe*, TSurface* s) { s->ReleaseCapture(); }, true, true},
       {"destroyed", [](Probe* p, TSurface*) { delete p; }, false, false},

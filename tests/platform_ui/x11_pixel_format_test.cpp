@@ -18,7 +18,8 @@ TEST(X11PixelFormat, PlacesEachChannelWhereTheVisualsMaskSaysKeepingItsHighBits)
   const Case cases[] = {
       {"24-bit RGB", 0xFF0000, 0x00FF00, 0x0000FF, 0x129AFE},
       {"24-bit BGR", 0x0000FF, 0x00FF00, 0xFF0000, 0xFE9A12},
-      {"16-bit 5-6-5", 0xF800, 0x07E0, 0x001F, (0x12u >> 3) << 11 | (0x9Au >> 2) << 5 | (0xFEu >> 3)},
+      {"16-bit 5-6-5", 0xF800, 0x07E0, 0x001F,
+       (0x12u >> 3) << 11 | (0x9Au >> 2) << 5 | (0xFEu >> 3)},
       {"30-bit 10-10-10 is refused", 0x3FF00000, 0x000FFC00, 0x000003FF, 0},
   };
   for (const Case& c : cases) {

@@ -41,7 +41,8 @@ std::vector<float> Music(std::size_t frames, int rate) {
   std::vector<float> v(2 * frames);
   for (std::size_t t = 0; t < frames; ++t) {
     double voice = 0.0;
-    for (int h = 1; h <= 8; ++h) voice += 0.05 / h * std::sin(6.283185307179586 * 196.0 * h * t / rate);
+    for (int h = 1; h <= 8; ++h)
+      voice += 0.05 / h * std::sin(6.283185307179586 * 196.0 * h * t / rate);
     v[2 * t] = static_cast<float>(voice) + noise(gen);
     v[2 * t + 1] = static_cast<float>(voice) + noise(gen);
   }
@@ -72,9 +73,12 @@ struct HostBuffer {
     }
   }
   void* At(std::size_t frame) {
-    return pcm16 ? static_cast<void*>(shorts.data() + 2 * frame) : static_cast<void*>(floats.data() + 2 * frame);
+    return pcm16 ? static_cast<void*>(shorts.data() + 2 * frame)
+                 : static_cast<void*>(floats.data() + 2 * frame);
   }
-  bool operator==(const HostBuffer& other) const { return floats == other.floats && shorts == other.shorts; }
+  bool operator==(const HostBuffer& other) const {
+    return floats == other.floats && shorts == other.shorts;
+  }
 };
 
 class LongBuffer : public ::testing::TestWithParam<LongCase> {};
@@ -98,8 +102,10 @@ TEST_P(LongBuffer, BoundedMemorySameOutput) {
     alloc_probe::FailAllocationsFrom noLargeAllocation(kNoLargeAllocation);
     ASSERT_EQ(effect.TransformInPlace(actual.At(static_cast<std::size_t>(c.first)), c.frames), 0);
   }
-  EXPECT_LT(static_cast<std::size_t>(effect.WorkBuffer().Capacity()) * sizeof(float), kNoLargeAllocation);
-  ASSERT_EQ(effect.TransformMode(), c.first > 0 ? TCorvane::kModeReblocking : TCorvane::kModeDirect);
+  EXPECT_LT(static_cast<std::size_t>(effect.WorkBuffer().Capacity()) * sizeof(float),
+            kNoLargeAllocation);
+  ASSERT_EQ(effect.TransformMode(),
+            c.first > 0 ? TCorvane::kModeReblocking : TCorvane::kModeDirect);
 
   // What processing without pieces gives.
   platform::SetRandomState(12345);
@@ -118,7 +124,8 @@ TEST_P(LongBuffer, BoundedMemorySameOutput) {
     whole.Channel().SetStereo(true);
     whole.Channel().SetFrameSize(settings.FrameLength());
     tSmartBuffer block(true, c.frames);
-    block.LoadFromInterleaved(expected.At(0), c.pcm16 ? kSamplePcm16 : kSampleFloat32, 2, c.frames, true);
+    block.LoadFromInterleaved(expected.At(0), c.pcm16 ? kSamplePcm16 : kSampleFloat32, 2, c.frames,
+                              true);
     whole.ProcessBlock(block, settings, settings.FrameLength(), static_cast<float>(c.rate));
     block.StoreToInterleaved(expected.At(0), c.pcm16 ? kSamplePcm16 : kSampleFloat32, 2, c.frames);
   }
@@ -132,5 +139,6 @@ INSTANTIATE_TEST_SUITE_P(
                       LongCase{"pcm16_44k_isolate_lifter", 44100, true, true, true, 0, 600000},
                       LongCase{"float_96k_lifter", 96000, false, false, true, 0, 700001},
                       LongCase{"float_192k", 192000, false, true, false, 0, 700003},
-                      LongCase{"reblocking_after_a_short_first_call", 44100, false, false, true, 512, 600000}),
+                      LongCase{"reblocking_after_a_short_first_call", 44100, false, false, true,
+                               512, 600000}),
     [](const auto& info) { return std::string(info.param.name); });

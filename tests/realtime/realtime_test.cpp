@@ -29,8 +29,8 @@ struct RunCase {
   int tag, bits;
   int rate;
   bool isolate, lifter;
-  std::int32_t first;   // length of the first buffer
-  std::int32_t longest; // later buffers are 1 .. longest frames
+  std::int32_t first;    // length of the first buffer
+  std::int32_t longest;  // later buffers are 1 .. longest frames
   int buffers = 600;
 };
 
@@ -52,7 +52,8 @@ TEST_P(SteadyState, TransformAllocatesNothingOnceTheFormatIsSet) {
   const std::size_t capacity = 2 * static_cast<std::size_t>(std::max(c.first, c.longest));
   std::vector<float> floats(capacity);
   std::vector<std::int16_t> shorts(capacity);
-  void* buffer = c.bits == 16 ? static_cast<void*>(shorts.data()) : static_cast<void*>(floats.data());
+  void* buffer =
+      c.bits == 16 ? static_cast<void*>(shorts.data()) : static_cast<void*>(floats.data());
   std::mt19937 gen(1);
   std::uniform_real_distribution<float> noise(-0.3f, 0.3f);
   for (std::size_t i = 0; i < capacity; ++i) {
@@ -100,9 +101,11 @@ TEST(SteadyStateAcrossRates, EachNewFormatSizesTheBuffersBeforeTheTransformRuns)
     const CorvaneWaveFormat format = MakeWaveFormat(3, 2, rate, 32);
     effect.SetInputFormat(&format);
     const std::uint64_t before = alloc_probe::AllocationCount();
-    for (const std::int32_t frames : {30000, 700, 25000, 1}) effect.TransformInPlace(buffer.data(), frames);
+    for (const std::int32_t frames : {30000, 700, 25000, 1})
+      effect.TransformInPlace(buffer.data(), frames);
     effect.StopTransform();
-    for (const std::int32_t frames : {512, 512, 1024}) effect.TransformInPlace(buffer.data(), frames);
+    for (const std::int32_t frames : {512, 512, 1024})
+      effect.TransformInPlace(buffer.data(), frames);
     effect.StopTransform();
     EXPECT_EQ(alloc_probe::AllocationCount() - before, 0u) << rate;
   }

@@ -87,15 +87,18 @@ class Shell : public ::testing::Test {
   static inline Library lib;
 };
 
-
 }  // namespace
 
 TEST_F(Shell, IdentityQueries) {
   EXPECT_EQ(lib.version(), 400);
 
-  struct Text { decltype(&DelphiEffectName) fn; const char* full; };
-  for (const Text t : {Text{lib.name, "Corvane"}, Text{lib.desc, "a vocal remover / isolator plug-in"},
-                       Text{lib.helpFile, "Corvane.htm"}, Text{lib.propertiesName, "Corvane_Settings"}}) {
+  struct Text {
+    decltype(&DelphiEffectName) fn;
+    const char* full;
+  };
+  for (const Text t :
+       {Text{lib.name, "Corvane"}, Text{lib.desc, "a vocal remover / isolator plug-in"},
+        Text{lib.helpFile, "Corvane.htm"}, Text{lib.propertiesName, "Corvane_Settings"}}) {
     const std::string full = t.full;
     for (int max : {0, 3, static_cast<int>(full.size()), 200}) {
       char buffer[256];
@@ -127,10 +130,13 @@ TEST_F(Shell, FormatsParametersAndDirtyFlag) {
   CorvaneEffect e = lib.create();
   ASSERT_NE(e, nullptr);
 
-  struct Case { int tag, channels, bits; int32_t accepted; };
-  for (const Case c : {Case{1, 2, 16, -1}, Case{3, 2, 32, -1}, Case{1, 1, 16, 0},
-                       Case{1, 2, 24, 0}, Case{3, 2, 16, 0}, Case{1, 3, 16, 0},
-                       Case{1, 0, 16, 0}, Case{0xFFFE, 2, 16, 0}}) {
+  struct Case {
+    int tag, channels, bits;
+    int32_t accepted;
+  };
+  for (const Case c :
+       {Case{1, 2, 16, -1}, Case{3, 2, 32, -1}, Case{1, 1, 16, 0}, Case{1, 2, 24, 0},
+        Case{3, 2, 16, 0}, Case{1, 3, 16, 0}, Case{1, 0, 16, 0}, Case{0xFFFE, 2, 16, 0}}) {
     const CorvaneWaveFormat f = MakeWaveFormat(c.tag, c.channels, 44100, c.bits);
     EXPECT_EQ(lib.checkFormat(e, &f), c.accepted) << c.tag << "/" << c.channels << "/" << c.bits;
   }
@@ -171,7 +177,8 @@ void ClickAt(CorvaneHeadlessEditor* r, int x, int y) {
 std::string Describe(CorvaneHeadlessEditor* r) {
   std::string text(static_cast<std::size_t>(r->Describe(r, nullptr, 0)), '#');
   std::vector<char> buffer(text.size() + 1, '#');
-  EXPECT_EQ(r->Describe(r, buffer.data(), static_cast<int32_t>(text.size())), static_cast<int32_t>(text.size()));
+  EXPECT_EQ(r->Describe(r, buffer.data(), static_cast<int32_t>(text.size())),
+            static_cast<int32_t>(text.size()));
   return buffer.data();
 }
 
@@ -282,7 +289,8 @@ TEST_F(Shell, SwitchThresholdAndBandEdgesShowInTheAudio) {
       {"mode 0.51 is Isolate: a left-only tone is silenced", 0, 0.51f, 1000.0, 0.5f, 0.0f, false},
       {"default band: a centred 400 Hz tone is removed", 1, 0.5f, 400.0, 0.5f, 0.5f, false},
       {"bass edge 800 Hz: the 400 Hz tone lies below the band", 3, 1.0f, 400.0, 0.5f, 0.5f, true},
-      {"treble edge 2000 Hz: a centred 3 kHz tone lies above it", 4, 0.0f, 3000.0, 0.5f, 0.5f, true},
+      {"treble edge 2000 Hz: a centred 3 kHz tone lies above it", 4, 0.0f, 3000.0, 0.5f, 0.5f,
+       true},
   };
   for (const Case& c : cases) {
     CorvaneEffect e = lib.create();

@@ -20,7 +20,8 @@ TEST(HelpPage, TheFileTheLibraryNamesLiesBesideItAndCoversEveryControl) {
   ASSERT_NE(path, nullptr) << "CORVANE_LIBRARY names the library to load";
   void* handle = dlopen(path, RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(handle, nullptr) << dlerror();
-  const auto helpFile = reinterpret_cast<decltype(&DelphiEffectHelpFile)>(dlsym(handle, "DelphiEffectHelpFile"));
+  const auto helpFile =
+      reinterpret_cast<decltype(&DelphiEffectHelpFile)>(dlsym(handle, "DelphiEffectHelpFile"));
   ASSERT_NE(helpFile, nullptr);
   char name[256] = {};
   ASSERT_EQ(helpFile(name, sizeof name - 1), 0);

@@ -87,7 +87,8 @@ void EditorRound(std::mt19937& random) {
   ASSERT_EQ(DelphiConnectEditor(e, object), 0);
   auto* editor = reinterpret_cast<CorvaneHeadlessEditor*>(window);
   for (int i = 0; i < 4; ++i) {
-    DelphiSetParameter(e, static_cast<int32_t>(random() % 16), static_cast<float>(random() % 1000) / 999.0f);
+    DelphiSetParameter(e, static_cast<int32_t>(random() % 16),
+                       static_cast<float>(random() % 1000) / 999.0f);
     const int x = static_cast<int>(random() % static_cast<unsigned>(editor->width));
     const int y = static_cast<int>(random() % static_cast<unsigned>(editor->height));
     editor->Mouse(editor, 0, 0, x, y);
@@ -119,7 +120,8 @@ TEST(ExportsRace, TransformsParametersAndLifecyclesOnThreeThreads) {
           floats[i] = 0.3f * std::sin(0.01f * static_cast<float>(i + random() % 7));
           shorts[i] = static_cast<std::int16_t>(floats[i] * 20000.0f);
         }
-        void* buffer = pcm16 ? static_cast<void*>(shorts.data()) : static_cast<void*>(floats.data());
+        void* buffer =
+            pcm16 ? static_cast<void*>(shorts.data()) : static_cast<void*>(floats.data());
         EXPECT_EQ(DelphiTransformInPlace(e, buffer, frames), 0);
         if (!pcm16) {
           for (int32_t i = 0; i < 2 * frames; ++i) {
@@ -140,7 +142,8 @@ TEST(ExportsRace, TransformsParametersAndLifecyclesOnThreeThreads) {
     while (!stop.load()) {
       WithEffect(slots[random() % slots.size()], [&](CorvaneEffect e, bool) {
         const auto index = static_cast<int32_t>(random() % 34) - 1;
-        const float value = random() % 2 ? values[random() % 8] : static_cast<float>(random() % 1001) / 1000.0f;
+        const float value =
+            random() % 2 ? values[random() % 8] : static_cast<float>(random() % 1001) / 1000.0f;
         const int32_t result = DelphiSetParameter(e, index, value);
         EXPECT_EQ(result, index >= 0 && index < 32 ? 0 : 1);
         DelphiGetParameter(e, index);

@@ -36,15 +36,16 @@ ScratchDir::~ScratchDir() {
 
 std::vector<std::string> ScratchDir::List() const {
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(path_)) names.push_back(entry.path().filename().string());
+  for (const auto& entry : fs::directory_iterator(path_))
+    names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }
 
 namespace {
 
-pid_t Spawn(const std::vector<std::string>& args, const std::string& outFile, const std::string& errFile,
-            const RunLimits& limits, const std::string& cwd) {
+pid_t Spawn(const std::vector<std::string>& args, const std::string& outFile,
+            const std::string& errFile, const RunLimits& limits, const std::string& cwd) {
   std::vector<std::string> argv{CORVANE_CLI_PATH};
   argv.insert(argv.end(), args.begin(), args.end());
   std::vector<char*> raw;
@@ -118,7 +119,8 @@ RunResult FinishCorvane(pid_t pid, const std::string& outFile, const std::string
   return result;
 }
 
-RunResult RunCorvane(const std::vector<std::string>& args, const RunLimits& limits, const std::string& cwd) {
+RunResult RunCorvane(const std::vector<std::string>& args, const RunLimits& limits,
+                     const std::string& cwd) {
   // The captured output lives outside any folder a test inspects.
   char outName[] = "/tmp/corvane-cli-out-XXXXXX";
   char errName[] = "/tmp/corvane-cli-err-XXXXXX";
@@ -134,7 +136,8 @@ void WriteAudio(const std::string& path, const Audio& audio, int format) {
   info.channels = audio.channels;
   info.format = format;
   SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-  if (file == nullptr) throw std::runtime_error("cannot write " + path + ": " + sf_strerror(nullptr));
+  if (file == nullptr)
+    throw std::runtime_error("cannot write " + path + ": " + sf_strerror(nullptr));
   sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
   sf_writef_float(file, audio.samples.data(), audio.Frames());
   sf_close(file);
@@ -143,7 +146,8 @@ void WriteAudio(const std::string& path, const Audio& audio, int format) {
 Audio ReadAudio(const std::string& path) {
   SF_INFO info = {};
   SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-  if (file == nullptr) throw std::runtime_error("cannot read " + path + ": " + sf_strerror(nullptr));
+  if (file == nullptr)
+    throw std::runtime_error("cannot read " + path + ": " + sf_strerror(nullptr));
   Audio audio;
   audio.sampleRate = info.samplerate;
   audio.channels = info.channels;
@@ -197,8 +201,12 @@ Audio Tone(int sampleRate, std::int64_t frames, float leftGain, float rightGain)
 
 }  // namespace
 
-Audio CentreTone(int sampleRate, std::int64_t frames) { return Tone(sampleRate, frames, 1.0f, 1.0f); }
-Audio LeftOnlyTone(int sampleRate, std::int64_t frames) { return Tone(sampleRate, frames, 1.0f, 0.0f); }
+Audio CentreTone(int sampleRate, std::int64_t frames) {
+  return Tone(sampleRate, frames, 1.0f, 1.0f);
+}
+Audio LeftOnlyTone(int sampleRate, std::int64_t frames) {
+  return Tone(sampleRate, frames, 1.0f, 0.0f);
+}
 
 double Rms(const Audio& audio, std::int64_t from, std::int64_t to, int channel) {
   double sum = 0.0;

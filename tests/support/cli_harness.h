@@ -28,12 +28,12 @@ class ScratchDir {
 };
 
 struct RunResult {
-  int exitCode = -1;   // -1 when ended by a signal
-  int signal = 0;      // the signal that ended it, or 0
+  int exitCode = -1;      // -1 when ended by a signal
+  int signal = 0;         // the signal that ended it, or 0
   bool timedOut = false;  // killed after the run's time limit
-  std::string out;     // standard output
-  std::string err;     // standard error
-  long maxRssKb = 0;   // peak resident memory of the run
+  std::string out;        // standard output
+  std::string err;        // standard error
+  long maxRssKb = 0;      // peak resident memory of the run
 };
 
 struct RunLimits {
@@ -61,7 +61,9 @@ struct Audio {
   int channels = 0;
   int format = 0;  // libsndfile format code
   std::vector<float> samples;
-  std::int64_t Frames() const { return channels > 0 ? static_cast<std::int64_t>(samples.size()) / channels : 0; }
+  std::int64_t Frames() const {
+    return channels > 0 ? static_cast<std::int64_t>(samples.size()) / channels : 0;
+  }
 };
 
 // Writes `audio` with the given libsndfile format (e.g. WAV | PCM_16).

@@ -14,7 +14,8 @@
 
 namespace corvane::test {
 
-inline void ExpectMatchesGolden(const platform::TBitmap& actual, const std::string& dir, const std::string& name) {
+inline void ExpectMatchesGolden(const platform::TBitmap& actual, const std::string& dir,
+                                const std::string& name) {
   const std::string path = dir + "/" + name;
   if (std::getenv("CORVANE_UPDATE_GOLDEN")) {
     ASSERT_TRUE(platform::SavePng(actual, path)) << path;

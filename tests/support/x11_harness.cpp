@@ -70,10 +70,11 @@ std::string Launch(Server& s) {
   posix_spawn_file_actions_adddup2(&actions, writeEnd, 3);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  char* argv[] = {const_cast<char*>("Xvfb"),   const_cast<char*>("-displayfd"), const_cast<char*>("3"),
-                  const_cast<char*>("-screen"), const_cast<char*>("0"),         const_cast<char*>("1024x768x24"),
-                  const_cast<char*>("-nolisten"), const_cast<char*>("tcp"),    const_cast<char*>("-noreset"),
-                  nullptr};
+  char* argv[] = {const_cast<char*>("Xvfb"),      const_cast<char*>("-displayfd"),
+                  const_cast<char*>("3"),         const_cast<char*>("-screen"),
+                  const_cast<char*>("0"),         const_cast<char*>("1024x768x24"),
+                  const_cast<char*>("-nolisten"), const_cast<char*>("tcp"),
+                  const_cast<char*>("-noreset"),  nullptr};
   const int spawned = ::posix_spawnp(&s.pid, "Xvfb", &actions, nullptr, argv, environ);
   posix_spawn_file_actions_destroy(&actions);
   ::close(fds[1]);
@@ -246,8 +247,8 @@ void XClient::Destroy(XWindow window) {
 }
 
 Pixels XClient::Grab(XWindow window, int width, int height) {
-  XImage* image = XGetImage(display_, window, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height),
-                            AllPlanes, ZPixmap);
+  XImage* image = XGetImage(display_, window, 0, 0, static_cast<unsigned>(width),
+                            static_cast<unsigned>(height), AllPlanes, ZPixmap);
   Sync();
   if (image == nullptr) return {};
   auto channel = [](unsigned long pixel, unsigned long mask) -> std::uint32_t {
@@ -260,7 +261,8 @@ Pixels XClient::Grab(XWindow window, int width, int height) {
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
       const unsigned long p = XGetPixel(image, x, y);
-      pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)] =
+      pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+             static_cast<std::size_t>(x)] =
           platform::MakeColour(static_cast<std::uint8_t>(channel(p, image->red_mask)),
                                static_cast<std::uint8_t>(channel(p, image->green_mask)),
                                static_cast<std::uint8_t>(channel(p, image->blue_mask)));
@@ -273,7 +275,8 @@ Pixels XClient::Grab(XWindow window, int width, int height) {
 void XClient::Scribble(XWindow window, int x, int y, int width, int height) {
   GC gc = XCreateGC(display_, window, 0, nullptr);
   XSetForeground(display_, gc, 0xFF00FF);
-  XFillRectangle(display_, window, gc, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height));
+  XFillRectangle(display_, window, gc, x, y, static_cast<unsigned>(width),
+                 static_cast<unsigned>(height));
   XFreeGC(display_, gc);
   Sync();
 }
@@ -363,7 +366,8 @@ XWindow XClient::FirstChild(XWindow window) {
   Window* children = nullptr;
   unsigned count = 0;
   XWindow first = 0;
-  if (XQueryTree(display_, window, &root, &parent, &children, &count) != 0 && count > 0) first = children[0];
+  if (XQueryTree(display_, window, &root, &parent, &children, &count) != 0 && count > 0)
+    first = children[0];
   if (children != nullptr) XFree(children);
   Sync();
   return first;
@@ -374,8 +378,10 @@ XClient::SizeLimits XClient::SizeLimitsOf(XWindow window) {
   long supplied = 0;
   SizeLimits limits;
   if (XGetWMNormalHints(display_, window, &hints, &supplied) != 0) {
-    if (hints.flags & PMinSize) limits.minWidth = hints.min_width, limits.minHeight = hints.min_height;
-    if (hints.flags & PMaxSize) limits.maxWidth = hints.max_width, limits.maxHeight = hints.max_height;
+    if (hints.flags & PMinSize)
+      limits.minWidth = hints.min_width, limits.minHeight = hints.min_height;
+    if (hints.flags & PMaxSize)
+      limits.maxWidth = hints.max_width, limits.maxHeight = hints.max_height;
   }
   Sync();
   return limits;
@@ -410,7 +416,8 @@ void XClient::MoveTo(XWindow window, int x, int y) {
   int rootX = 0;
   int rootY = 0;
   Window child = 0;
-  XTranslateCoordinates(display_, window, DefaultRootWindow(display_), x, y, &rootX, &rootY, &child);
+  XTranslateCoordinates(display_, window, DefaultRootWindow(display_), x, y, &rootX, &rootY,
+                        &child);
   XTestFakeMotionEvent(display_, -1, rootX, rootY, CurrentTime);
   Sync();
 }
@@ -451,11 +458,13 @@ platform::TRect ControlBounds(const char* name) {
 }
 
 int DifferencesIn(const Pixels& a, const Pixels& b, const platform::TRect& area) {
-  if (a.size() != b.size() || a.size() != static_cast<std::size_t>(kEditorWidth) * kEditorHeight) return -1;
+  if (a.size() != b.size() || a.size() != static_cast<std::size_t>(kEditorWidth) * kEditorHeight)
+    return -1;
   int differing = 0;
   for (int y = std::max(area.top, 0); y < std::min(area.bottom, kEditorHeight); ++y) {
     for (int x = std::max(area.left, 0); x < std::min(area.right, kEditorWidth); ++x) {
-      const std::size_t i = static_cast<std::size_t>(y) * kEditorWidth + static_cast<std::size_t>(x);
+      const std::size_t i =
+          static_cast<std::size_t>(y) * kEditorWidth + static_cast<std::size_t>(x);
       if (a[i] != b[i]) ++differing;
     }
   }
@@ -463,12 +472,14 @@ int DifferencesIn(const Pixels& a, const Pixels& b, const platform::TRect& area)
 }
 
 int DifferencesOutsideShimmer(const Pixels& a, const Pixels& b) {
-  if (a.size() != b.size() || a.size() != static_cast<std::size_t>(kEditorWidth) * kEditorHeight) return -1;
+  if (a.size() != b.size() || a.size() != static_cast<std::size_t>(kEditorWidth) * kEditorHeight)
+    return -1;
   static const std::vector<platform::TRect> shimmers = ShimmerSquares();
   int differing = 0;
   for (int y = 0; y < kEditorHeight; ++y) {
     for (int x = 0; x < kEditorWidth; ++x) {
-      const std::size_t i = static_cast<std::size_t>(y) * kEditorWidth + static_cast<std::size_t>(x);
+      const std::size_t i =
+          static_cast<std::size_t>(y) * kEditorWidth + static_cast<std::size_t>(x);
       if (a[i] == b[i]) continue;
       bool masked = false;
       for (const platform::TRect& r : shimmers) masked = masked || r.Contains(x, y);
@@ -480,14 +491,16 @@ int DifferencesOutsideShimmer(const Pixels& a, const Pixels& b) {
 
 Pixels HeadlessPicture(const Values& values) {
   CorvaneEffect effect = DelphiCreateEffect();
-  for (int i = 0; i < kParameterCount; ++i) DelphiSetParameter(effect, i, values[static_cast<std::size_t>(i)]);
+  for (int i = 0; i < kParameterCount; ++i)
+    DelphiSetParameter(effect, i, values[static_cast<std::size_t>(i)]);
   std::intptr_t handle = 0;
   void* object = nullptr;
   Pixels pixels;
   if (DelphiCreateEditor(0, 0, &handle, &object) == 0 && DelphiConnectEditor(effect, object) == 0) {
     auto* record = reinterpret_cast<CorvaneHeadlessEditor*>(handle);
     const std::uint32_t* p = record->Pixels(record);
-    if (p != nullptr) pixels.assign(p, p + static_cast<std::ptrdiff_t>(record->width) * record->height);
+    if (p != nullptr)
+      pixels.assign(p, p + static_cast<std::ptrdiff_t>(record->width) * record->height);
     DelphiDestroyEditor(effect);
   }
   DelphiFreeEffect(effect);
@@ -496,7 +509,8 @@ Pixels HeadlessPicture(const Values& values) {
 
 Values ValuesOf(CorvaneEffect effect) {
   Values v{};
-  for (int i = 0; i < kParameterCount; ++i) v[static_cast<std::size_t>(i)] = DelphiGetParameter(effect, i);
+  for (int i = 0; i < kParameterCount; ++i)
+    v[static_cast<std::size_t>(i)] = DelphiGetParameter(effect, i);
   return v;
 }
 
@@ -504,7 +518,8 @@ std::string SavePicture(const Pixels& pixels, const std::string& name) {
   platform::TBitmap bitmap(kEditorWidth, kEditorHeight);
   for (int y = 0; y < kEditorHeight; ++y) {
     for (int x = 0; x < kEditorWidth; ++x) {
-      const std::size_t i = static_cast<std::size_t>(y) * kEditorWidth + static_cast<std::size_t>(x);
+      const std::size_t i =
+          static_cast<std::size_t>(y) * kEditorWidth + static_cast<std::size_t>(x);
       if (i < pixels.size()) bitmap.SetPixel(x, y, pixels[i]);
     }
   }

@@ -16,12 +16,14 @@
 namespace {
 
 constexpr const char* kNames[] = {
-    "DelphiDDXSDKVersion", "DelphiEffectCLSID",     "DelphiPropertiesCLSID", "DelphiEffectName",
-    "DelphiEffectDesc",    "DelphiEffectHelpFile",  "DelphiPropertiesName",  "DelphiCreateEffect",
-    "DelphiFreeEffect",    "DelphiCheckInputFormat", "DelphiSetInputFormat", "DelphiSetParameter",
-    "DelphiGetParameter",  "DelphiGetParamsDirty",  "DelphiSetParamsDirty",  "DelphiStartTransform",
-    "DelphiTransformInPlace", "DelphiStopTransform", "DelphiGetEditorSize",  "DelphiCreateEditor",
-    "DelphiConnectEditor", "DelphiFocusEditor",     "DelphiDestroyEditor"};
+    "DelphiDDXSDKVersion",    "DelphiEffectCLSID",      "DelphiPropertiesCLSID",
+    "DelphiEffectName",       "DelphiEffectDesc",       "DelphiEffectHelpFile",
+    "DelphiPropertiesName",   "DelphiCreateEffect",     "DelphiFreeEffect",
+    "DelphiCheckInputFormat", "DelphiSetInputFormat",   "DelphiSetParameter",
+    "DelphiGetParameter",     "DelphiGetParamsDirty",   "DelphiSetParamsDirty",
+    "DelphiStartTransform",   "DelphiTransformInPlace", "DelphiStopTransform",
+    "DelphiGetEditorSize",    "DelphiCreateEditor",     "DelphiConnectEditor",
+    "DelphiFocusEditor",      "DelphiDestroyEditor"};
 
 // The x87 control word as loaded; bit 6 is reserved and reads as 1
 // whatever was loaded, so it is left out.
@@ -59,10 +61,11 @@ TEST(FloatArithmetic, RunsInSseLikeTheLinuxBuild) {
 }
 
 TEST_F(Dll, ExportsThePlainNamesAndNoDecoratedOnes) {
-  const std::string decorated[] = {"DelphiSetParameter@12", "_DelphiSetParameter@12", "DelphiDDXSDKVersion@0",
-                                   "_DelphiCreateEditor@16"};
+  const std::string decorated[] = {"DelphiSetParameter@12", "_DelphiSetParameter@12",
+                                   "DelphiDDXSDKVersion@0", "_DelphiCreateEditor@16"};
   for (const char* name : kNames) EXPECT_NE(GetProcAddress(module_, name), nullptr) << name;
-  for (const std::string& name : decorated) EXPECT_EQ(GetProcAddress(module_, name.c_str()), nullptr) << name;
+  for (const std::string& name : decorated)
+    EXPECT_EQ(GetProcAddress(module_, name.c_str()), nullptr) << name;
 }
 
 TEST_F(Dll, EveryEntryLoadsTheLibraryControlWordAndMasksSse) {
@@ -83,7 +86,7 @@ TEST_F(Dll, EveryEntryLoadsTheLibraryControlWordAndMasksSse) {
       {"DelphiFreeEffect (null)", [&] { free(nullptr); }},
   };
   for (const auto& [name, call] : calls) {
-    SetControlWord(0x027F);                     // 53-bit precision, everything masked
+    SetControlWord(0x027F);                      // 53-bit precision, everything masked
     _mm_setcsr(0x1F80u & ~(0x0200u | 0x0080u));  // zero divide and invalid unmasked
     call();
     EXPECT_EQ(ControlWord(), 0x133F) << name;

@@ -30,9 +30,12 @@ TEST(GdiText, DrawnPixelsStayInsideTheMeasuredBox) {
     const char* text;
   };
   const Case cases[] = {
-      {"MS Sans Serif", false, "Suppress"},   {"MS Sans Serif", true, "Bass Cutoff"},
-      {"MS Sans Serif", true, "Ceptstral Lifter"}, {"Arial", false, "F#3 to Eb5 (185 to 622 Hz)"},
-      {"Arial", true, "800 Hz"},              {"MS Sans Serif", false, "\xCF\x80/4"},
+      {"MS Sans Serif", false, "Suppress"},
+      {"MS Sans Serif", true, "Bass Cutoff"},
+      {"MS Sans Serif", true, "Ceptstral Lifter"},
+      {"Arial", false, "F#3 to Eb5 (185 to 622 Hz)"},
+      {"Arial", true, "800 Hz"},
+      {"MS Sans Serif", false, "\xCF\x80/4"},
   };
   for (const Case& c : cases) {
     const TFont font = Font(c.face, -11, c.bold);

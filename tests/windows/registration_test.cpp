@@ -60,7 +60,8 @@ TEST(RegistrationCheck, ShowsTheModalMessageAndEndsTheProcessWithCodeOne) {
   startup.cb = sizeof startup;
   ProbeProcess process;
   PROCESS_INFORMATION& probe = process.info;
-  ASSERT_TRUE(CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &probe))
+  ASSERT_TRUE(CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                             &startup, &probe))
       << "cannot start " << command;
 
   Search search{probe.dwProcessId, nullptr};

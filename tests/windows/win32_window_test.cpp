@@ -56,7 +56,9 @@ class ProbeControl : public TGraphicControl {
   TShiftState lastShift = 0;
 };
 
-LRESULT CALLBACK ParentProcedure(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcW(w, m, wp, lp); }
+LRESULT CALLBACK ParentProcedure(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  return DefWindowProcW(w, m, wp, lp);
+}
 
 void Pump(int milliseconds) {
   const ULONGLONG until = GetTickCount64() + static_cast<ULONGLONG>(milliseconds);
@@ -92,8 +94,9 @@ class Win32Window : public ::testing::Test {
     windowClass.hInstance = GetModuleHandleW(nullptr);
     windowClass.lpszClassName = L"CorvaneTestParent";
     RegisterClassExW(&windowClass);
-    topLevel_ = CreateWindowExW(0, L"CorvaneTestParent", L"shell", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 50, 50,
-                                320, 270, nullptr, nullptr, windowClass.hInstance, nullptr);
+    topLevel_ =
+        CreateWindowExW(0, L"CorvaneTestParent", L"shell", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN,
+                        50, 50, 320, 270, nullptr, nullptr, windowClass.hInstance, nullptr);
   }
   static void TearDownTestSuite() {
     if (topLevel_ != nullptr) DestroyWindow(topLevel_);
@@ -103,8 +106,9 @@ class Win32Window : public ::testing::Test {
   void SetUp() override {
     InstallWin32WindowBackend();
     ASSERT_NE(topLevel_, nullptr);
-    parent_ = CreateWindowExW(0, L"CorvaneTestParent", L"page", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 10, 10,
-                              300, 250, topLevel_, nullptr, GetModuleHandleW(nullptr), nullptr);
+    parent_ =
+        CreateWindowExW(0, L"CorvaneTestParent", L"page", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN,
+                        10, 10, 300, 250, topLevel_, nullptr, GetModuleHandleW(nullptr), nullptr);
     ASSERT_NE(parent_, nullptr);
     form_ = std::make_unique<TForm>(120, 90);
     form_->SetColor(kFormColour);

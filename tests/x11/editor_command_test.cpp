@@ -48,7 +48,9 @@ class EditorProgram {
     if (!WaitUntil([&] { return (top_ = shell_.FindTopLevel("Corvane")) != 0; })) {
       return ::testing::AssertionFailure() << "no window titled Corvane";
     }
-    if (!WaitUntil([&] { return (editor_ = shell_.FirstChild(top_)) != 0 && shell_.GeometryOf(editor_).viewable; })) {
+    if (!WaitUntil([&] {
+          return (editor_ = shell_.FirstChild(top_)) != 0 && shell_.GeometryOf(editor_).viewable;
+        })) {
       return ::testing::AssertionFailure() << "no editor shown in the window";
     }
     const Pixels expected = HeadlessPicture(values);
@@ -157,8 +159,11 @@ TEST_F(EditorWindowCommand, APresetShapedInTheWindowIsWrittenBackAndProcessUsesI
   // the output gain differs, so the level rises by the preset's gain.
   const std::string in = dir / "in.wav";
   WriteAudio(in, Noise(44100, 22050, 2, 0.05f, 7), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
-  ASSERT_EQ(RunCorvane({"process", in, "-o", dir / "plain.wav", "-q", "--preset", "default"}).exitCode, 0);
-  const RunResult shapedRun = RunCorvane({"process", in, "-o", dir / "shaped.wav", "-q", "--preset", preset});
+  ASSERT_EQ(
+      RunCorvane({"process", in, "-o", dir / "plain.wav", "-q", "--preset", "default"}).exitCode,
+      0);
+  const RunResult shapedRun =
+      RunCorvane({"process", in, "-o", dir / "shaped.wav", "-q", "--preset", preset});
   ASSERT_EQ(shapedRun.exitCode, 0) << shapedRun.err;
   const Audio plain = ReadAudio(dir / "plain.wav");
   const Audio louder = ReadAudio(dir / "shaped.wav");
@@ -185,8 +190,8 @@ TEST_F(EditorWindowCommand, APresetThatCannotBeWrittenKeepsTheValuesOnStandardOu
   shell->CloseAsWindowManager(program.Top());
   const RunResult r = program.Finish();
   EXPECT_EQ(r.exitCode, 1) << r.err;
-  EXPECT_NE(r.err.find(preset + " could not be written: File too large. The values are printed on standard "
-                                "output as options of corvane process."),
+  EXPECT_NE(r.err.find(preset + " could not be written: File too large. The values are printed on "
+                                "standard output as options of corvane process."),
             std::string::npos)
       << r.err;
   EXPECT_NE(r.out.find("--centre off"), std::string::npos) << r.out;
@@ -220,7 +225,8 @@ TEST_F(EditorWindowCommand, WithoutAPresetItPrintsTheOptionsThatGiveTheWindowsVa
   ASSERT_EQ(saved.exitCode, 0) << saved.err;
   const nlohmann::json q = ReadJson(dir / "q.json");
   for (const corvane::TParameterInfo& p : corvane::kParameters) {
-    EXPECT_NEAR(q.at(p.name).get<float>(), changed[static_cast<std::size_t>(p.index)], 1e-5f) << p.name;
+    EXPECT_NEAR(q.at(p.name).get<float>(), changed[static_cast<std::size_t>(p.index)], 1e-5f)
+        << p.name;
   }
 }
 

@@ -19,8 +19,8 @@ using corvane::platform::TPoint;
 namespace {
 
 constexpr int kGain = 1, kEnableCentre = 2, kBassCutoff = 3, kTrebleCutoff = 4, kTrackLow = 10;
-const char* const kCentreKnobs[] = {"rkBassCutoff", "rkTrebleCutoff", "rkCentreWidth",
-                                     "rkCentreProfile", "rkPhaseWindow", "rkPhaseProfile"};
+const char* const kCentreKnobs[] = {"rkBassCutoff",    "rkTrebleCutoff", "rkCentreWidth",
+                                    "rkCentreProfile", "rkPhaseWindow",  "rkPhaseProfile"};
 
 class EditorWindow : public PrivateXServerTest {
  protected:
@@ -71,7 +71,8 @@ class EditorWindow : public PrivateXServerTest {
     });
     if (!same) {
       ADD_FAILURE() << when << ": " << DifferencesOutsideShimmer(shown, expected)
-                    << " pixels differ from the headless editor; the window: " << SavePicture(shown, "window.png")
+                    << " pixels differ from the headless editor; the window: "
+                    << SavePicture(shown, "window.png")
                     << ", headless: " << SavePicture(expected, "headless.png");
     }
   }
@@ -156,9 +157,11 @@ TEST_F(EditorWindow, AKnobDraggedUpwardsOutsideTheWindowTurnsAndReachesTheEffect
   // Straight up from the knob and far above the window: the pointer is
   // still the knob's while the button is held.
   shell->MoveTo(window, centre.x, -200);
-  EXPECT_TRUE(WaitUntil([&] { return DifferencesIn(Shown(), before, ControlBounds("rkBassCutoff")) > 0; }))
-      << "the knob does not follow the pointer";
-  EXPECT_EQ(DelphiGetParameter(effect, kBassCutoff), 0.25f) << "the effect hears of a drag only at its release";
+  EXPECT_TRUE(WaitUntil([&] {
+    return DifferencesIn(Shown(), before, ControlBounds("rkBassCutoff")) > 0;
+  })) << "the knob does not follow the pointer";
+  EXPECT_EQ(DelphiGetParameter(effect, kBassCutoff), 0.25f)
+      << "the effect hears of a drag only at its release";
   EXPECT_EQ(DelphiGetParamsDirty(effect), 0);
   Release();
   ASSERT_TRUE(WaitUntil([&] { return DelphiGetParameter(effect, kBassCutoff) != 0.25f; }));

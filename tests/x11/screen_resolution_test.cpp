@@ -47,9 +47,11 @@ class DpiServer {
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     const std::string dpiText = std::to_string(dpi);
-    const char* argv[] = {"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-dpi", dpiText.c_str(),
-                          "-nolisten", "tcp", "-noreset", nullptr};
-    const int spawned = ::posix_spawnp(&pid_, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
+    const char* argv[] = {"Xvfb",      "-displayfd",  "3",        "-screen",
+                          "0",         "1024x768x24", "-dpi",     dpiText.c_str(),
+                          "-nolisten", "tcp",         "-noreset", nullptr};
+    const int spawned =
+        ::posix_spawnp(&pid_, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
     posix_spawn_file_actions_destroy(&actions);
     ::close(fds[1]);
     if (spawned != 0) {
@@ -99,7 +101,8 @@ void SetResources(const std::string& text) {
   Display* d = XOpenDisplay(nullptr);
   ASSERT_NE(d, nullptr);
   XChangeProperty(d, RootWindow(d, 0), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
-                  reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+                  reinterpret_cast<const unsigned char*>(text.data()),
+                  static_cast<int>(text.size()));
   XCloseDisplay(d);
 }
 
@@ -110,12 +113,15 @@ TEST(ScreenResolution, XftDpiIsReadFromTheResourceText) {
     const char* resources;
     int ppi;
   };
-  for (const Case& c : {Case{"Xft.dpi:\t96\n", 96}, Case{"Xft.antialias:\t1\nXft.dpi:\t144\nXft.hinting:\t1\n", 144},
-                        Case{"Xft.dpi: 120.6", 121}, Case{"Xft.dpi:\t96\nXft.dpi:\t192\n", 192},
-                        Case{"Xft.dpiX:\t200\n", 0}, Case{"Xft.dpi:\tlarge\n", 0}, Case{"Xft.dpi:\t96 dots\n", 0},
-                        Case{"Xft.dpi:\t0\n", 0}, Case{"Xft.dpi:\t-5\n", 0}, Case{"Xft.dpi:\t1e9\n", 0},
-                        Case{"Xft.dpi:\tnan\n", 0}, Case{"", 0}, Case{nullptr, 0}}) {
-    EXPECT_EQ(platform::PixelsPerInchFromResources(c.resources), c.ppi) << (c.resources ? c.resources : "null");
+  for (const Case& c :
+       {Case{"Xft.dpi:\t96\n", 96},
+        Case{"Xft.antialias:\t1\nXft.dpi:\t144\nXft.hinting:\t1\n", 144},
+        Case{"Xft.dpi: 120.6", 121}, Case{"Xft.dpi:\t96\nXft.dpi:\t192\n", 192},
+        Case{"Xft.dpiX:\t200\n", 0}, Case{"Xft.dpi:\tlarge\n", 0}, Case{"Xft.dpi:\t96 dots\n", 0},
+        Case{"Xft.dpi:\t0\n", 0}, Case{"Xft.dpi:\t-5\n", 0}, Case{"Xft.dpi:\t1e9\n", 0},
+        Case{"Xft.dpi:\tnan\n", 0}, Case{"", 0}, Case{nullptr, 0}}) {
+    EXPECT_EQ(platform::PixelsPerInchFromResources(c.resources), c.ppi)
+        << (c.resources ? c.resources : "null");
   }
 }
 
@@ -123,9 +129,11 @@ TEST(ScreenResolution, ThePhysicalSizeGivesPixelsPerInch) {
   struct Case {
     int pixels, millimetres, ppi;
   };
-  for (const Case& c : {Case{768, 217, 90}, Case{768, 163, 120}, Case{1024, 260, 100}, Case{2160, 343, 160},
-                        Case{768, 0, 0}, Case{0, 200, 0}, Case{-768, 200, 0}, Case{768, -200, 0}}) {
-    EXPECT_EQ(platform::PixelsPerInchFromScreen(c.pixels, c.millimetres), c.ppi) << c.pixels << " " << c.millimetres;
+  for (const Case& c :
+       {Case{768, 217, 90}, Case{768, 163, 120}, Case{1024, 260, 100}, Case{2160, 343, 160},
+        Case{768, 0, 0}, Case{0, 200, 0}, Case{-768, 200, 0}, Case{768, -200, 0}}) {
+    EXPECT_EQ(platform::PixelsPerInchFromScreen(c.pixels, c.millimetres), c.ppi)
+        << c.pixels << " " << c.millimetres;
   }
 }
 
@@ -142,7 +150,8 @@ TEST(ScreenResolution, TheEditorsFaceFollowsTheDisplaysResolution) {
   for (const Case& c : {Case{90, nullptr, 90, "MS Sans Serif"}, Case{120, nullptr, 120, "Arial"},
                         Case{90, "Xft.antialias:\t1\nXft.dpi:\t144\n", 144, "Arial"},
                         Case{120, "Xft.dpi:\t96\n", 96, "MS Sans Serif"}}) {
-    SCOPED_TRACE(testing::Message() << "-dpi " << c.dpi << ", resources " << (c.resources ? c.resources : "none"));
+    SCOPED_TRACE(testing::Message()
+                 << "-dpi " << c.dpi << ", resources " << (c.resources ? c.resources : "none"));
     DpiServer server(c.dpi);
     if (!server.Ready()) GTEST_SKIP() << "Xvfb could not be started (scripts/deps.sh installs it)";
     if (c.resources != nullptr) SetResources(c.resources);

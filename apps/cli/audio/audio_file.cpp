@@ -57,7 +57,8 @@ bool HeaderDeclaresMoreThanPresent(SNDFILE* file) {
 // libsndfile's message as part of a sentence: "format not recognised".
 std::string Reason(const char* message) {
   std::string text = message != nullptr ? message : "unknown error";
-  while (!text.empty() && (text.back() == '.' || text.back() == ' ' || text.back() == '\n')) text.pop_back();
+  while (!text.empty() && (text.back() == '.' || text.back() == ' ' || text.back() == '\n'))
+    text.pop_back();
   // "System error : No space left on device": the system's own words.
   for (const char* prefix : {"System error : ", "system error : "}) {
     if (text.rfind(prefix, 0) == 0) text.erase(0, std::strlen(prefix));
@@ -199,10 +200,11 @@ std::int64_t AudioInput::Finish(std::int64_t got, std::int64_t wanted) {
 
 void AudioInput::CheckEnd(std::int64_t tailFrames) {
   if (frames_ < 0) throw FileError(path_ + " is damaged or incomplete: its length cannot be read.");
-  const std::int64_t from = std::max<std::int64_t>(0, frames_ - std::max<std::int64_t>(1, tailFrames));
+  const std::int64_t from =
+      std::max<std::int64_t>(0, frames_ - std::max<std::int64_t>(1, tailFrames));
   if (sf_seek(file_, from, SEEK_SET) != from) {
-    throw FileError(path_ + " is damaged or incomplete: its last " + std::to_string(frames_ - from) +
-                    " frames cannot be reached.");
+    throw FileError(path_ + " is damaged or incomplete: its last " +
+                    std::to_string(frames_ - from) + " frames cannot be reached.");
   }
   position_ = from;
   const std::int64_t keep = nonFinite_;  // nothing here is handed on
@@ -244,7 +246,8 @@ sf_count_t ChannelRead(void* data, sf_count_t count, void* user) {
   AudioOutput::Channel& c = ChannelOf(user);
   sf_count_t done = 0;
   while (done < count) {
-    const ssize_t n = ::read(c.fd, static_cast<char*>(data) + done, static_cast<std::size_t>(count - done));
+    const ssize_t n =
+        ::read(c.fd, static_cast<char*>(data) + done, static_cast<std::size_t>(count - done));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     done += n;
@@ -256,8 +259,8 @@ sf_count_t ChannelWrite(const void* data, sf_count_t count, void* user) {
   AudioOutput::Channel& c = ChannelOf(user);
   sf_count_t done = 0;
   while (done < count) {
-    const ssize_t n =
-        ::write(c.fd, static_cast<const char*>(data) + done, static_cast<std::size_t>(count - done));
+    const ssize_t n = ::write(c.fd, static_cast<const char*>(data) + done,
+                              static_cast<std::size_t>(count - done));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       if (c.error == 0) c.error = n < 0 ? errno : ENOSPC;
@@ -272,7 +275,8 @@ sf_count_t ChannelTell(void* user) { return ::lseek(ChannelOf(user).fd, 0, SEEK_
 
 }  // namespace
 
-AudioOutput::AudioOutput(const std::string& finalPath, int format, std::int64_t sampleRate, bool force)
+AudioOutput::AudioOutput(const std::string& finalPath, int format, std::int64_t sampleRate,
+                         bool force)
     : out_(finalPath, force), formatName_(FormatName(format & SF_FORMAT_TYPEMASK)) {
   channel_.fd = out_.Descriptor();
   SF_VIRTUAL_IO io = {&ChannelLength, &ChannelSeek, &ChannelRead, &ChannelWrite, &ChannelTell};

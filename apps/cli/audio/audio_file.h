@@ -84,9 +84,9 @@ class AudioInput {
 
 // Peak and clipping figures of what was written.
 struct OutputLevels {
-  double peak = 0.0;            // largest magnitude, 1.0 = full scale
-  std::int64_t clipped = 0;     // samples at or beyond full scale in an integer or lossy format
-  std::int64_t nonFinite = 0;   // samples that were not finite and were written as silence
+  double peak = 0.0;           // largest magnitude, 1.0 = full scale
+  std::int64_t clipped = 0;    // samples at or beyond full scale in an integer or lossy format
+  std::int64_t nonFinite = 0;  // samples that were not finite and were written as silence
 };
 
 class AudioOutput {

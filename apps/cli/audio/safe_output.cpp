@@ -104,8 +104,8 @@ void SafeOutput::WriteAll(const std::string& text) {
     const ssize_t n = ::write(fd_, text.data() + done, text.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      throw FileError(finalPath_ + " could not be written: " + SystemReason(n < 0 ? errno : ENOSPC) +
-                      ".");
+      throw FileError(finalPath_ +
+                      " could not be written: " + SystemReason(n < 0 ? errno : ENOSPC) + ".");
     }
     done += static_cast<std::size_t>(n);
   }
@@ -134,9 +134,10 @@ void SafeOutput::Commit() {
     // The file system cannot refuse atomically: a hard link can.
     if (::link(tempPath_.c_str(), finalPath_.c_str()) != 0) {
       const int linkError = errno;
-      throw FileError(finalPath_ + (linkError == EEXIST
-                                        ? std::string(" already exists: use --force to replace it.")
-                                        : " could not be written: " + SystemReason(linkError) + "."));
+      throw FileError(finalPath_ +
+                      (linkError == EEXIST
+                           ? std::string(" already exists: use --force to replace it.")
+                           : " could not be written: " + SystemReason(linkError) + "."));
     }
     ::unlink(tempPath_.c_str());
   }

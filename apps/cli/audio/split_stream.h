@@ -45,7 +45,8 @@ using SessionFactory = std::function<std::unique_ptr<StreamStage>()>;
 // pieces are then smaller. Returns the number of input frames.
 template <typename Sample, typename Read, typename Write, typename Tick>
 std::int64_t RunAlignedSplit(StreamStage& session, std::int64_t expectedFrames, int threads,
-                             const SessionFactory& makeSession, Read&& read, Write&& write, Tick&& tick) {
+                             const SessionFactory& makeSession, Read&& read, Write&& write,
+                             Tick&& tick) {
   const LatencyPlan& plan = session.Plan();
   const std::int64_t bufferFrames = plan.bufferFrames;
   const std::int64_t latency = plan.latency;
@@ -76,7 +77,8 @@ std::int64_t RunAlignedSplit(StreamStage& session, std::int64_t expectedFrames, 
   // piece's buffers in place.
   auto transform = [&](StreamStage& effect, Piece& piece) {
     effect.Restart();
-    if (piece.index > 0) effect.Transform(piece.prime.get(), static_cast<std::int32_t>(primeFrames));
+    if (piece.index > 0)
+      effect.Transform(piece.prime.get(), static_cast<std::int32_t>(primeFrames));
     for (std::int64_t b = 0; b < piece.buffers; ++b) {
       effect.Transform(piece.data.get() + static_cast<std::size_t>(b) * bufferSamples);
     }
@@ -155,7 +157,8 @@ std::int64_t RunAlignedSplit(StreamStage& session, std::int64_t expectedFrames, 
     // close together.
     std::int64_t size = kSplitBuffers;
     if (expectedFrames >= 0) {
-      const std::int64_t left = (latency + expectedFrames + bufferFrames - 1) / bufferFrames - p.firstBuffer;
+      const std::int64_t left =
+          (latency + expectedFrames + bufferFrames - 1) / bufferFrames - p.firstBuffer;
       size = std::clamp<std::int64_t>(left / (2 * threads), 2, kSplitBuffers);
     }
     std::copy(carry.begin(), carry.end(), p.prime.get());
@@ -172,7 +175,8 @@ std::int64_t RunAlignedSplit(StreamStage& session, std::int64_t expectedFrames, 
         }
       }
       // RunAligned's test: the output so far covers the whole input.
-      const std::int64_t covered = std::max<std::int64_t>(0, std::min(fed, latency + inputFrames) - latency);
+      const std::int64_t covered =
+          std::max<std::int64_t>(0, std::min(fed, latency + inputFrames) - latency);
       if (ended && covered >= inputFrames) {
         finished = true;
         break;
@@ -189,8 +193,10 @@ std::int64_t RunAlignedSplit(StreamStage& session, std::int64_t expectedFrames, 
       if (filledSamples >= primeSamples) {
         std::copy(last - primeSamples, last, carry.begin());
       } else {
-        std::copy(carry.begin() + static_cast<std::ptrdiff_t>(filledSamples), carry.end(), carry.begin());
-        std::copy(static_cast<const Sample*>(p.data.get()), last, carry.end() - static_cast<std::ptrdiff_t>(filledSamples));
+        std::copy(carry.begin() + static_cast<std::ptrdiff_t>(filledSamples), carry.end(),
+                  carry.begin());
+        std::copy(static_cast<const Sample*>(p.data.get()), last,
+                  carry.end() - static_cast<std::ptrdiff_t>(filledSamples));
       }
       ++nextRead;
     }
@@ -203,7 +209,8 @@ std::int64_t RunAlignedSplit(StreamStage& session, std::int64_t expectedFrames, 
       const std::int64_t from = std::max(at, latency + written);
       const std::int64_t to = std::min(at + bufferFrames, latency + inputFrames);
       if (to > from) {
-        write(p.data.get() + static_cast<std::size_t>(b) * bufferSamples + 2 * (from - at), to - from);
+        write(p.data.get() + static_cast<std::size_t>(b) * bufferSamples + 2 * (from - at),
+              to - from);
         written += to - from;
       }
     }

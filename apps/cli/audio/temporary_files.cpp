@@ -48,8 +48,8 @@ void InstallFatalHandlers() {
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESETHAND;
   sigaction(SIGABRT, &action, nullptr);
-  std::vector<int> terminating = {SIGHUP,  SIGINT,  SIGQUIT, SIGILL,    SIGTRAP, SIGBUS,  SIGFPE,
-                                  SIGUSR1, SIGSEGV, SIGUSR2, SIGPIPE,   SIGALRM, SIGTERM, SIGSTKFLT,
+  std::vector<int> terminating = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGBUS,  SIGFPE,
+                                  SIGUSR1, SIGSEGV, SIGUSR2,   SIGPIPE, SIGALRM, SIGTERM, SIGSTKFLT,
                                   SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSYS};
   for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) terminating.push_back(signal);
   for (int signal : terminating) {
@@ -69,7 +69,8 @@ int AddTemporaryFile(const std::string& path) {
   if (path.size() >= kPathBytes) return -1;
   for (int i = 0; i < kSlots; ++i) {
     int expected = kFree;
-    if (!gSlots[i].state.compare_exchange_strong(expected, kFilling, std::memory_order_acquire)) continue;
+    if (!gSlots[i].state.compare_exchange_strong(expected, kFilling, std::memory_order_acquire))
+      continue;
     std::memcpy(gSlots[i].path, path.c_str(), path.size() + 1);
     gSlots[i].state.store(kListed, std::memory_order_release);
     return i;

@@ -56,7 +56,8 @@ FileKey KeyOf(const std::string& path) {
 }
 
 bool SameKey(const FileKey& a, const FileKey& b) {
-  return (a.exists && b.exists && a.device == b.device && a.inode == b.inode) || a.canonical == b.canonical;
+  return (a.exists && b.exists && a.device == b.device && a.inode == b.inode) ||
+         a.canonical == b.canonical;
 }
 
 struct InodeHash {
@@ -168,8 +169,8 @@ bool SameFile(const std::string& a, const std::string& b) {
 
 std::string OutputName(const std::string& input, const std::string& dir, bool isolate) {
   const fs::path in(input);
-  const std::string name = in.stem().string() + (isolate ? ".vocals." : ".karaoke.") +
-                           DefaultExtension(input);
+  const std::string name =
+      in.stem().string() + (isolate ? ".vocals." : ".karaoke.") + DefaultExtension(input);
   return (dir.empty() ? in.parent_path() / name : fs::path(dir) / name).string();
 }
 
@@ -205,12 +206,13 @@ std::vector<FileJob> PlanJobs(const std::vector<std::string>& inputs, const std:
     const FileKey key = KeyOf(job.output);
     const std::size_t other = index.Find(key);
     if (other != std::string::npos) {
-      job.refusal = SameKey(keys[i], keys[other])
-                        ? job.output + " is the input itself: an input is never overwritten, choose "
-                                       "another output."
-                        : input + ": its output " + job.output +
-                              " is another input of this run: an input is never overwritten, choose "
-                              "another output.";
+      job.refusal =
+          SameKey(keys[i], keys[other])
+              ? job.output +
+                    " is the input itself: an input is never overwritten, choose another output."
+              : input + ": its output " + job.output +
+                    " is another input of this run: an input is never overwritten, choose another "
+                    "output.";
     } else {
       const auto [it, fresh] = claimed.emplace(key.canonical, i);
       if (!fresh) {
@@ -233,11 +235,13 @@ std::string ResultLine(const FileResult& r) {
   }
   std::string line = r.input + " -> " + r.output + ": " +
                      FormatTime(static_cast<double>(r.frames) / static_cast<double>(r.sampleRate)) +
-                     ", latency of " + std::to_string(r.latency) + " frames compensated, peak " + peak;
+                     ", latency of " + std::to_string(r.latency) + " frames compensated, peak " +
+                     peak;
   if (r.clipped > 0) line += ", " + std::to_string(r.clipped) + " samples clipped";
   if (!r.preset.empty()) {
     line += "; preset " + r.preset;
-    if (r.presetIsDefault) line += r.isolate ? " (the default for Isolate)" : " (the default for Remove)";
+    if (r.presetIsDefault)
+      line += r.isolate ? " (the default for Isolate)" : " (the default for Remove)";
   }
   if (r.refined) line += "; refined";
   if (r.balance) line += "; " + BalanceText(*r.balance);
@@ -331,8 +335,9 @@ int RunBatch(const std::vector<FileJob>& jobs, const ProcessOptions& options, in
       // not the files: the batch goes on.
       if (json && PrintLine(SummaryJson(result)) == PrintResult::kFailedNow) {
         summariesLost = true;
-        progress.Error(StandardOutputFailure(
-            "the JSON summaries of the files still to come are not printed; the files are still processed."));
+        progress.Error(
+            StandardOutputFailure("the JSON summaries of the files still to come are not printed; "
+                                  "the files are still processed."));
       }
     }
     interrupted = true;

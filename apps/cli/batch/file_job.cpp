@@ -32,8 +32,8 @@ namespace {
 // channel's, which the scaling leaves alone).
 template <typename Sample>
 std::int64_t Stream(StreamStage& session, AudioInput& in, AudioOutput& out, std::int64_t limit,
-                    std::int64_t expected, Progress& progress, int slot, int threads, const SessionFactory& more,
-                    const std::optional<BalanceGains>& gains) {
+                    std::int64_t expected, Progress& progress, int slot, int threads,
+                    const SessionFactory& more, const std::optional<BalanceGains>& gains) {
   std::int64_t remaining = limit;  // -1: to the end of the file
   auto read = [&](Sample* data, std::int64_t frames) -> std::int64_t {
     if (remaining == 0) return 0;
@@ -56,10 +56,12 @@ std::int64_t Stream(StreamStage& session, AudioInput& in, AudioOutput& out, std:
   auto write = [&](const Sample* data, std::int64_t frames) {
     if constexpr (std::is_same_v<Sample, float>) {
       if (gains) {
-        if (restored.size() < static_cast<std::size_t>(2 * frames)) restored.resize(static_cast<std::size_t>(2 * frames));
+        if (restored.size() < static_cast<std::size_t>(2 * frames))
+          restored.resize(static_cast<std::size_t>(2 * frames));
         for (std::int64_t i = 0; i < frames; ++i) {
           restored[static_cast<std::size_t>(2 * i)] = static_cast<float>(data[2 * i] * undoLeft);
-          restored[static_cast<std::size_t>(2 * i + 1)] = static_cast<float>(data[2 * i + 1] * undoRight);
+          restored[static_cast<std::size_t>(2 * i + 1)] =
+              static_cast<float>(data[2 * i + 1] * undoRight);
         }
         out.Write(restored.data(), frames);
         return;
@@ -96,7 +98,8 @@ std::string AboutIt(const std::string& sentence, const std::string& path) {
 // the input or excerpt, whose last frames can actually be read. An input of
 // unknown length (a pipe) can confirm none. Never blocks: anything but a
 // regular file is refused unread.
-std::string Incompleteness(const std::string& output, std::int64_t sampleRate, std::int64_t expected) {
+std::string Incompleteness(const std::string& output, std::int64_t sampleRate,
+                           std::int64_t expected) {
   if (expected < 0) return "the input's length is unknown, so nothing can be confirmed";
   try {
     AudioInput existing(output, AudioInput::Source::kRegularFile);
@@ -104,7 +107,8 @@ std::string Incompleteness(const std::string& output, std::int64_t sampleRate, s
     if (existing.SampleRate() != sampleRate) return "it is at another sample rate";
     if (existing.Frames() < 0) return "it is damaged or incomplete: its length cannot be read";
     if (existing.Frames() != expected) {
-      return "it holds " + std::to_string(existing.Frames()) + " of " + std::to_string(expected) + " frames";
+      return "it holds " + std::to_string(existing.Frames()) + " of " + std::to_string(expected) +
+             " frames";
     }
     existing.CheckEnd(kCheckedEndFrames);
     return "";
@@ -152,9 +156,10 @@ FileResult ProcessFile(const FileJob& job, const ProcessOptions& options, Progre
     result.sampleRate = in.SampleRate();
     const std::int64_t start = SecondsToFrames(options.startSeconds, in.SampleRate());
     if (start > 0 && in.Frames() >= 0 && start >= in.Frames()) {
-      throw FileError(job.input + " is only " +
-                      FormatTime(static_cast<double>(in.Frames()) / static_cast<double>(in.SampleRate())) +
-                      " long: --start " + FormatTime(options.startSeconds) + " is past its end.");
+      throw FileError(
+          job.input + " is only " +
+          FormatTime(static_cast<double>(in.Frames()) / static_cast<double>(in.SampleRate())) +
+          " long: --start " + FormatTime(options.startSeconds) + " is past its end.");
     }
     if (in.Frames() == 0) {
       throw FileError(job.input + " holds no audio (0 frames): there is nothing to process.");
@@ -173,10 +178,12 @@ FileResult ProcessFile(const FileJob& job, const ProcessOptions& options, Progre
     std::int64_t expected = in.Frames() >= 0 ? in.Frames() - start : -1;
     if (limit >= 0 && (expected < 0 || limit < expected)) expected = limit;
 
-    const std::optional<mode_t> existing = options.skipExisting ? Existing(job.output) : std::nullopt;
+    const std::optional<mode_t> existing =
+        options.skipExisting ? Existing(job.output) : std::nullopt;
     if (existing) {
       // A folder, pipe or device is never replaced, so --force is no way out.
-      if (!S_ISREG(*existing) && !S_ISLNK(*existing)) throw FileError(NotReplaceableText(job.output, *existing));
+      if (!S_ISREG(*existing) && !S_ISLNK(*existing))
+        throw FileError(NotReplaceableText(job.output, *existing));
       const std::string why = Incompleteness(job.output, in.SampleRate(), expected);
       if (why.empty()) {
         result.ok = true;
@@ -185,14 +192,15 @@ FileResult ProcessFile(const FileJob& job, const ProcessOptions& options, Progre
         return result;
       }
       if (!options.force) {
-        throw FileError(job.output + " exists but is not a complete output of " + job.input + " (" + why +
-                        "): --force replaces it.");
+        throw FileError(job.output + " exists but is not a complete output of " + job.input + " (" +
+                        why + "): --force replaces it.");
       }
     }
     std::optional<SafeOutput> mapOut;
     if (!job.map.empty()) {
       if (in.Frames() < 0) {
-        throw FileError(job.input + " cannot be read twice (a pipe), so no map can be drawn of it: " +
+        throw FileError(job.input +
+                        " cannot be read twice (a pipe), so no map can be drawn of it: " +
                         "process a file to get its map.");
       }
       mapOut.emplace(job.map, options.force);
@@ -212,12 +220,13 @@ FileResult ProcessFile(const FileJob& job, const ProcessOptions& options, Progre
     result.refined = options.refine;
     const SessionFactory make = [&]() -> std::unique_ptr<StreamStage> {
       if (options.refine) {
-        return std::make_unique<RefinedSession>(job.input, in.SampleRate(), options.parameters, options.companion,
-                                                options.drive, RefineRecipeFor(options.parameters.Isolate()));
+        return std::make_unique<RefinedSession>(job.input, in.SampleRate(), options.parameters,
+                                                options.companion, options.drive,
+                                                RefineRecipeFor(options.parameters.Isolate()));
       }
-      return std::make_unique<EffectSession>(job.input, in.SampleRate(),
-                                             result.pcm16 ? SampleFormat::kPcm16 : SampleFormat::kFloat32,
-                                             options.parameters, options.drive);
+      return std::make_unique<EffectSession>(
+          job.input, in.SampleRate(), result.pcm16 ? SampleFormat::kPcm16 : SampleFormat::kFloat32,
+          options.parameters, options.drive);
     };
     const std::unique_ptr<StreamStage> session = make();
     result.latency = session->Plan().latency;
@@ -227,10 +236,10 @@ FileResult ProcessFile(const FileJob& job, const ProcessOptions& options, Progre
     progress.Begin(slot, std::filesystem::path(job.input).filename().string(), expected);
     begun = true;
     result.frames = result.pcm16
-                        ? Stream<std::int16_t>(*session, in, out, limit, expected, progress, slot, options.threads,
-                                               make, gains)
-                        : Stream<float>(*session, in, out, limit, expected, progress, slot, options.threads, make,
-                                        gains);
+                        ? Stream<std::int16_t>(*session, in, out, limit, expected, progress, slot,
+                                               options.threads, make, gains)
+                        : Stream<float>(*session, in, out, limit, expected, progress, slot,
+                                        options.threads, make, gains);
     if (InterruptRequested()) throw Interrupted();
     if (result.frames == 0) {
       const std::string where =
@@ -243,8 +252,15 @@ FileResult ProcessFile(const FileJob& job, const ProcessOptions& options, Progre
     if (mapOut) {
       namespace fs = std::filesystem;
       const bool isolate = options.parameters.Isolate();
-      MapJob map{job.input, start, result.frames, job.output, isolate, options.refine, options.mapSize,
-                 fs::path(job.input).filename().string() + " -> " + fs::path(job.output).filename().string() +
+      MapJob map{job.input,
+                 start,
+                 result.frames,
+                 job.output,
+                 isolate,
+                 options.refine,
+                 options.mapSize,
+                 fs::path(job.input).filename().string() + " -> " +
+                     fs::path(job.output).filename().string() +
                      (isolate ? " (Isolate" : " (Remove") + (options.refine ? ", refined)" : ")")};
       try {
         WriteSeparationMap(map, *mapOut);
@@ -272,8 +288,9 @@ FileResult ProcessFile(const FileJob& job, const ProcessOptions& options, Progre
       char peak[32];
       std::snprintf(peak, sizeof peak, "%+.1f", 20.0 * std::log10(result.peak));
       progress.Error("warning: " + job.output + " peaks at " + peak +
-                     " dBFS, above full scale: the float file keeps it, but players clip it; lower --gain-db "
-                     "by " + std::to_string(static_cast<int>(std::ceil(20.0 * std::log10(result.peak)))) +
+                     " dBFS, above full scale: the float file keeps it, but players clip it; lower "
+                     "--gain-db by " +
+                     std::to_string(static_cast<int>(std::ceil(20.0 * std::log10(result.peak)))) +
                      " dB or more to avoid it.");
     } else if (result.clipped > 0) {
       progress.Error("warning: " + job.output + ": " + std::to_string(result.clipped) +
@@ -282,9 +299,10 @@ FileResult ProcessFile(const FileJob& job, const ProcessOptions& options, Progre
                      "; a lower --gain-db avoids it.");
     }
     if (in.Frames() < 0 && in.IsRegularFile()) {
-      progress.Error("warning: " + job.input + " is damaged or incomplete (its length cannot be read): the " +
-                     FormatTime(static_cast<double>(result.frames) / static_cast<double>(in.SampleRate())) +
-                     " that could be read were processed.");
+      progress.Error(
+          "warning: " + job.input + " is damaged or incomplete (its length cannot be read): the " +
+          FormatTime(static_cast<double>(result.frames) / static_cast<double>(in.SampleRate())) +
+          " that could be read were processed.");
     }
     if (result.nonFiniteOutput > 0) {
       progress.Error("warning: " + job.output + ": " + std::to_string(result.nonFiniteOutput) +

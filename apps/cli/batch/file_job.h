@@ -66,24 +66,24 @@ struct FileResult {
   std::string output;
   bool ok = false;
   bool interrupted = false;
-  bool skipped = false;         // --skip-existing found the output complete
-  std::string map;              // the map written, or empty
-  std::string error;            // one sentence when not ok
+  bool skipped = false;  // --skip-existing found the output complete
+  std::string map;       // the map written, or empty
+  std::string error;     // one sentence when not ok
   std::int64_t sampleRate = 0;
-  std::int64_t frames = 0;      // frames written (= frames of input processed)
-  std::int64_t latency = 0;     // frames of effect latency compensated
-  bool pcm16 = false;           // the effect was handed 16-bit buffers
-  double peak = 0.0;            // largest output magnitude, 1.0 = full scale
-  std::int64_t clipped = 0;     // output samples at or beyond full scale
+  std::int64_t frames = 0;   // frames written (= frames of input processed)
+  std::int64_t latency = 0;  // frames of effect latency compensated
+  bool pcm16 = false;        // the effect was handed 16-bit buffers
+  double peak = 0.0;         // largest output magnitude, 1.0 = full scale
+  std::int64_t clipped = 0;  // output samples at or beyond full scale
   // Samples that were not finite (NaN, infinities): input samples that
   // reached the effect as silence, and output samples written as silence.
   std::int64_t nonFiniteInput = 0;
   std::int64_t nonFiniteOutput = 0;
   std::optional<BalanceOutcome> balance;  // what the balance correction did
-  std::string preset;           // as in ProcessOptions
+  std::string preset;                     // as in ProcessOptions
   bool presetIsDefault = false;
-  bool isolate = false;         // the mode the file was processed in
-  bool refined = false;         // the output went through the refinement stage
+  bool isolate = false;  // the mode the file was processed in
+  bool refined = false;  // the output went through the refinement stage
 };
 
 FileResult ProcessFile(const FileJob& job, const ProcessOptions& options, Progress& progress,

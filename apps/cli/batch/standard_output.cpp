@@ -30,8 +30,8 @@ PrintResult PrintLine(const std::string& line) {
   std::lock_guard lock(gMutex);
   if (gFailed) return PrintResult::kFailedBefore;
   errno = 0;
-  if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size() || std::fputc('\n', stdout) == EOF ||
-      std::fflush(stdout) != 0) {
+  if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size() ||
+      std::fputc('\n', stdout) == EOF || std::fflush(stdout) != 0) {
     NoteFailure();
     gReported = true;  // by the caller, who knows what it means for the run
     return PrintResult::kFailedNow;
@@ -53,7 +53,8 @@ bool FinishStandardOutput() {
   if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) NoteFailure();
   if (gFailed && !gReported) {
     gReported = true;
-    std::fprintf(stderr, "corvane: %s\n", StandardOutputFailure("what was printed there is incomplete.").c_str());
+    std::fprintf(stderr, "corvane: %s\n",
+                 StandardOutputFailure("what was printed there is incomplete.").c_str());
   }
   return !gFailed;
 }

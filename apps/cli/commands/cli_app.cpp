@@ -52,13 +52,15 @@ struct ParameterOptions {
 std::string UnitHelp(const UnitOption& o) {
   const TParameterInfo& p = kParameters[o.index];
   std::string help = std::string(p.quantity) + ": " + RangeText(p);
-  if (p.kind == ParamKind::Continuous && p.port.unit == PortUnit::None) help += " (the knob's position)";
+  if (p.kind == ParamKind::Continuous && p.port.unit == PortUnit::None)
+    help += " (the knob's position)";
   if (*p.cli.note != '\0') help += std::string("; ") + p.cli.note;
   help += "; default " + QuantityText(p, p.defaultValue);
   return help;
 }
 
-void AddParameterOptions(CLI::App* app, ParameterOptions& values, bool withMode, bool withRefine = false) {
+void AddParameterOptions(CLI::App* app, ParameterOptions& values, bool withMode,
+                         bool withRefine = false) {
   for (const UnitOption& o : UnitOptions()) {
     if (o.index == kParamMode && !withMode) continue;
     const bool words = o.kind == CliKind::OnOff || o.kind == CliKind::Choice;
@@ -73,23 +75,25 @@ void AddParameterOptions(CLI::App* app, ParameterOptions& values, bool withMode,
       ->allow_extra_args(false);
   if (withRefine) {
     app->add_option("--refine", values.refine,
-                    "put the effect's output through the refinement stage, a soft mask per time and frequency "
-                    "computed from the effect's Remove and Isolate outputs and re-applied to the input (on by "
-                    "default for files; off gives the effect's output as it is; a preset may carry it)")
+                    "put the effect's output through the refinement stage, a soft mask per time "
+                    "and frequency computed from the effect's Remove and Isolate outputs and "
+                    "re-applied to the input (on by default for files; off gives the effect's "
+                    "output as it is; a preset may carry it)")
         ->group("Effect parameters")
         ->type_name("on|off");
   }
   app->add_option("--preset", values.preset,
-                  "start from a built-in preset (`corvane preset list`) or the values of a preset file (JSON); "
-                  "without it `process` starts from karaoke (Remove) or vocals (Isolate), the others from the "
-                  "effect's own values (--preset default)")
+                  "start from a built-in preset (`corvane preset list`) or the values of a preset "
+                  "file (JSON); without it `process` starts from karaoke (Remove) or vocals "
+                  "(Isolate), the others from the effect's own values (--preset default)")
       ->group("Effect parameters")
       ->type_name("NAME|FILE");
 }
 
 DriveMode ParseDrive(const std::string& text) {
   const auto mode = ParseDriveMode(text);
-  if (!mode) throw UsageError("--drive " + text + " is not a drive mode: use direct or reblocking.");
+  if (!mode)
+    throw UsageError("--drive " + text + " is not a drive mode: use direct or reblocking.");
   return *mode;
 }
 
@@ -106,9 +110,10 @@ double ParseTimeOption(const char* flag, const std::string& text) {
                      " is not a time: write seconds (90, 12.5) or minutes:seconds (1:30).");
   }
   if (*seconds > kLongestTimeSeconds) {
-    throw UsageError(std::string(flag) + " " + text + " is beyond the length of any recording: times go up to " +
-                     FormatTime(kLongestTimeSeconds) + " (" +
-                     std::to_string(static_cast<long long>(kLongestTimeSeconds / 3600.0)) + " hours).");
+    throw UsageError(
+        std::string(flag) + " " + text + " is beyond the length of any recording: times go up to " +
+        FormatTime(kLongestTimeSeconds) + " (" +
+        std::to_string(static_cast<long long>(kLongestTimeSeconds / 3600.0)) + " hours).");
   }
   return *seconds;
 }
@@ -126,7 +131,8 @@ void RefuseEmptyNames(const std::vector<NameOption>& names) {
   for (const NameOption& n : names) {
     if (n.option->count() == 0) continue;
     for (const std::string& given : n.option->results()) {
-      if (given.empty()) throw UsageError(std::string(n.label) + " was given an empty name: name " + n.what + ".");
+      if (given.empty())
+        throw UsageError(std::string(n.label) + " was given an empty name: name " + n.what + ".");
     }
   }
 }
@@ -140,7 +146,7 @@ int Params() {
     std::printf("%-14s --%s\n", p.name, o != nullptr ? o->flag : "set");
     const char* unit = UnitText(p.port.unit);
     std::printf("    %s; %s\n", p.quantity,
-                *unit != '\0'                       ? unit
+                *unit != '\0'                     ? unit
                 : p.kind == ParamKind::Continuous ? "the knob's position, no unit"
                                                   : "a switch");
     std::printf("    default %s (raw %g)\n", QuantityText(p, p.defaultValue).c_str(),
@@ -162,10 +168,12 @@ int Info(const std::vector<std::string>& files, DriveMode drive) {
                   in.Channels() == 1 ? "channel" : "channels");
       std::printf("  rate:    %lld Hz\n", static_cast<long long>(in.SampleRate()));
       if (in.Frames() >= 0) {
-        std::printf("  length:  %s (%lld frames)\n", FormatTime(static_cast<double>(in.Frames()) / rate).c_str(),
+        std::printf("  length:  %s (%lld frames)\n",
+                    FormatTime(static_cast<double>(in.Frames()) / rate).c_str(),
                     static_cast<long long>(in.Frames()));
       } else if (in.IsRegularFile()) {
-        std::printf("  length:  unknown: the file is damaged or incomplete (its length cannot be read)\n");
+        std::printf(
+            "  length:  unknown: the file is damaged or incomplete (its length cannot be read)\n");
       } else {
         std::printf("  length:  unknown (a pipe or device: it is read to its end)\n");
       }
@@ -175,10 +183,11 @@ int Info(const std::vector<std::string>& files, DriveMode drive) {
         continue;
       }
       const LatencyPlan plan = PlanLatency(in.SampleRate(), drive);
-      std::printf("  effect:  %s buffers of %d frames, %s mode; latency %lld frames (%.1f ms), "
-                  "compensated in the output\n",
-                  in.IsPcm16() ? "16-bit" : "float", plan.bufferFrames, DriveModeName(plan.mode),
-                  static_cast<long long>(plan.latency), 1000.0 * static_cast<double>(plan.latency) / rate);
+      std::printf(
+          "  effect:  %s buffers of %d frames, %s mode; latency %lld frames (%.1f ms), compensated "
+          "in the output\n",
+          in.IsPcm16() ? "16-bit" : "float", plan.bufferFrames, DriveModeName(plan.mode),
+          static_cast<long long>(plan.latency), 1000.0 * static_cast<double>(plan.latency) / rate);
     } catch (const FileError& e) {
       std::fprintf(stderr, "corvane: %s\n", e.what());
       exitCode = kExitFileFailed;
@@ -200,12 +209,13 @@ void PrintEffectReports() {
     if (r.count == 1) {
       std::fprintf(stderr, "corvane: the effect reported: %s\n", r.message.c_str());
     } else {
-      std::fprintf(stderr, "corvane: the effect reported %lld times: %s\n", static_cast<long long>(r.count),
-                   r.message.c_str());
+      std::fprintf(stderr, "corvane: the effect reported %lld times: %s\n",
+                   static_cast<long long>(r.count), r.message.c_str());
     }
   }
   if (lost > 0) {
-    std::fprintf(stderr, "corvane: %lld more reports came too fast to be kept\n", static_cast<long long>(lost));
+    std::fprintf(stderr, "corvane: %lld more reports came too fast to be kept\n",
+                 static_cast<long long>(lost));
   }
 }
 
@@ -235,52 +245,65 @@ int Run(int argc, char** argv, const std::function<void(const CLI::App&)>* visit
   std::vector<NameOption> names;
   std::string balance = "auto";
   CLI::App* process = app.add_subcommand("process", "process stereo files");
-  process->add_option("inputs", inputs, "input files (any format libsndfile reads)")->type_name("IN");
-  names.push_back({process->add_option("--from-list", fromList,
-                                       "also process the files listed in FILE, one path a line (- for "
-                                       "standard input)")
-                       ->type_name("FILE"),
-                   "--from-list", "the list's file (- for standard input)"});
+  process->add_option("inputs", inputs, "input files (any format libsndfile reads)")
+      ->type_name("IN");
+  names.push_back(
+      {process
+           ->add_option(
+               "--from-list", fromList,
+               "also process the files listed in FILE, one path a line (- for standard input)")
+           ->type_name("FILE"),
+       "--from-list", "the list's file (- for standard input)"});
   process->add_flag("--skip-existing", skipExisting,
-                    "leave outputs that are already complete alone and report them as skipped (a batch "
-                    "run again after an interruption does only what is missing)");
-  names.push_back({process->add_option("--map", mapPath,
-                                       "also draw what the effect removed (Remove) or kept (Isolate) over "
-                                       "time and frequency, as a PNG picture (one input)")
+                    "leave outputs that are already complete alone and report them as skipped (a "
+                    "batch run again after an interruption does only what is missing)");
+  names.push_back({process
+                       ->add_option("--map", mapPath,
+                                    "also draw what the effect removed (Remove) or kept (Isolate) "
+                                    "over time and frequency, as a PNG picture (one input)")
                        ->type_name("FILE.png"),
                    "--map", "the picture's file"});
   process->add_option("--map-size", mapSize, "the picture's size in pixels (default 1200x600)")
       ->type_name("WxH");
-  auto* outputOption =
-      process->add_option("-o,--output", output, "output file (one input); its extension picks the format")
-          ->type_name("OUT");
+  auto* outputOption = process
+                           ->add_option("-o,--output", output,
+                                        "output file (one input); its extension picks the format")
+                           ->type_name("OUT");
   names.push_back({outputOption, "-o", "the output file"});
-  names.push_back({process->add_option("--out-dir", outDir, "folder for the outputs NAME.karaoke.EXT / NAME.vocals.EXT")
+  names.push_back({process
+                       ->add_option("--out-dir", outDir,
+                                    "folder for the outputs NAME.karaoke.EXT / NAME.vocals.EXT")
                        ->type_name("DIR")
                        ->excludes(outputOption),
                    "--out-dir", "a folder"});
-  process->add_option("-j,--jobs", jobs,
-                      "files processed at once; with fewer files than N, each file is split across "
-                      "N / files effects (one file with -j 2 uses both cores)")
+  process
+      ->add_option("-j,--jobs", jobs,
+                   "files processed at once; with fewer files than N, each file is split across N "
+                   "/ files effects (one file with -j 2 uses both cores)")
       ->check(CLI::Range(1, 64));
   process->add_flag("--force", force, "replace existing output files");
   auto* quietFlag = process->add_flag("-q,--quiet", quiet, "print nothing but errors");
-  process->add_flag("-v,--verbose", verbose,
-                    "after the run, also print what the effect reported (checks that failed inside it, "
-                    "which it carried on from), or that it reported nothing")
+  process
+      ->add_flag("-v,--verbose", verbose,
+                 "after the run, also print what the effect reported (checks that failed inside "
+                 "it, which it carried on from), or that it reported nothing")
       ->excludes(quietFlag);
   process->add_flag("--json", json, "print a JSON summary line per file on standard output");
-  process->add_option("--start", start, "process from this time on (seconds or m:ss)")->type_name("TIME");
+  process->add_option("--start", start, "process from this time on (seconds or m:ss)")
+      ->type_name("TIME");
   process->add_option("--duration", duration, "process this long an excerpt")->type_name("TIME");
-  process->add_option("--drive", drive,
-                      "how buffers reach the effect: direct (whole buffers) or reblocking "
-                      "(host-sized buffers, one block more latency)")
+  process
+      ->add_option("--drive", drive,
+                   "how buffers reach the effect: direct (whole buffers) or reblocking (host-sized "
+                   "buffers, one block more latency)")
       ->type_name("direct|reblocking");
-  process->add_option("--balance", balance,
-                      "centre a lead that sits off the centre before the effect and put it back after: auto "
-                      "(measure it in a first pass; the default), off, or the lead's position in dB, right over "
-                      "left (positive: right of the centre, -12 to 12); an input that cannot be read twice "
-                      "(standard input, a pipe) is not measured: auto is off there")
+  process
+      ->add_option(
+          "--balance", balance,
+          "centre a lead that sits off the centre before the effect and put it back after: auto "
+          "(measure it in a first pass; the default), off, or the lead's position in dB, right "
+          "over left (positive: right of the centre, -12 to 12); an input that cannot be read "
+          "twice (standard input, a pipe) is not measured: auto is off there")
       ->type_name("auto|off|DB");
   AddParameterOptions(process, processParams, true, true);
 
@@ -304,7 +327,8 @@ int Run(int argc, char** argv, const std::function<void(const CLI::App&)>* visit
   std::string presetPath;
   bool presetForce = false;
   ParameterOptions presetParams;
-  CLI::App* presetSave = preset->add_subcommand("save", "write the parameters the options give to FILE");
+  CLI::App* presetSave =
+      preset->add_subcommand("save", "write the parameters the options give to FILE");
   names.push_back({presetSave->add_option("file", presetPath, "preset file to write (JSON)")
                        ->required()
                        ->type_name("FILE"),
@@ -320,9 +344,10 @@ int Run(int argc, char** argv, const std::function<void(const CLI::App&)>* visit
   ParameterOptions demoParams;
   CLI::App* demo = app.add_subcommand(
       "demo", "synthesise a short stereo mix, process it both ways and measure the result");
-  names.push_back({demo->add_option("dir", demoDir, "folder for the demo's files (default: corvane-demo)")
-                       ->type_name("DIR"),
-                   "demo", "a folder"});
+  names.push_back(
+      {demo->add_option("dir", demoDir, "folder for the demo's files (default: corvane-demo)")
+           ->type_name("DIR"),
+       "demo", "a folder"});
   demo->add_flag("--force", demoForce, "replace the demo's files if they exist");
   demo->add_flag("-q,--quiet", demoQuiet, "print nothing but errors and the measurements");
   demo->add_option("--drive", demoDrive, "direct or reblocking, as for process")
@@ -332,14 +357,16 @@ int Run(int argc, char** argv, const std::function<void(const CLI::App&)>* visit
   // editor
   EditorRequest editorRequest;
   ParameterOptions editorParams;
-  CLI::App* editor = app.add_subcommand(
-      "editor",
-      "open the effect's editor in a window to shape the values by hand (with --preset FILE they are "
-      "written back to FILE when the window closes with changes; without, the options for `corvane "
-      "process` are printed), or draw it holding the given values (--png) or describe it (--json)");
-  names.push_back({editor->add_option("--png", editorRequest.pngPath, "write a picture of the editor to FILE")
-                       ->type_name("FILE"),
-                   "--png", "the picture's file"});
+  CLI::App* editor =
+      app.add_subcommand("editor",
+                         "open the effect's editor in a window to shape the values by hand (with "
+                         "--preset FILE they are written back to FILE when the window closes with "
+                         "changes; without, the options for `corvane process` are printed), or "
+                         "draw it holding the given values (--png) or describe it (--json)");
+  names.push_back(
+      {editor->add_option("--png", editorRequest.pngPath, "write a picture of the editor to FILE")
+           ->type_name("FILE"),
+       "--png", "the picture's file"});
   editor->add_option("--scale", editorRequest.scale, "enlarge the picture N times (1 to 8)")
       ->check(CLI::Range(1, 8))
       ->type_name("N");
@@ -375,8 +402,9 @@ int Run(int argc, char** argv, const std::function<void(const CLI::App&)>* visit
       try {
         if (editorRequest.pngPath.empty() && !editorRequest.json) {
           // A built-in preset has no file to write the values back to.
-          return RunEditorWindow(
-              {editorRequest.parameters, IsPresetName(editorParams.preset) ? std::string() : editorParams.preset});
+          return RunEditorWindow({editorRequest.parameters, IsPresetName(editorParams.preset)
+                                                                ? std::string()
+                                                                : editorParams.preset});
         }
         RunEditorSnapshot(editorRequest);
       } catch (const FileError& e) {
@@ -395,8 +423,8 @@ int Run(int argc, char** argv, const std::function<void(const CLI::App&)>* visit
       if (IsPresetName(presetPath)) {
         throw UsageError("preset save " + presetPath + ": " + presetPath +
                          " is the name of a built-in preset, which --preset " + presetPath +
-                         " always loads instead of a file of that name: name the file ./" + presetPath + " or " +
-                         presetPath + ".json.");
+                         " always loads instead of a file of that name: name the file ./" +
+                         presetPath + " or " + presetPath + ".json.");
       }
       ParameterSet set = ResolveParameters(presetParams.Request());
       if (!presetParams.refine.empty()) set.refine = ParseRefine(presetParams.refine);
@@ -433,17 +461,19 @@ int Run(int argc, char** argv, const std::function<void(const CLI::App&)>* visit
     // Refinement: the option, else the preset's setting, else the default
     // for files. The other mode's estimate comes from that mode's built-in
     // preset.
-    options.refine = !processParams.refine.empty() ? ParseRefine(processParams.refine)
-                                                   : options.parameters.refine.value_or(kRefineFilesByDefault);
-    options.companion = ResolvePreset(DefaultPresetFor(!options.parameters.Isolate()), ParameterSet::Defaults());
+    options.refine = !processParams.refine.empty()
+                         ? ParseRefine(processParams.refine)
+                         : options.parameters.refine.value_or(kRefineFilesByDefault);
+    options.companion =
+        ResolvePreset(DefaultPresetFor(!options.parameters.Isolate()), ParameterSet::Defaults());
     options.drive = ParseDrive(drive);
     options.force = force;
     options.skipExisting = skipExisting;
     options.balance = ParseBalance(balance);
     if (!options.balance) {
       throw UsageError("--balance " + balance +
-                       " is not a balance: use auto, off, or the lead's position in dB from -12 to 12 "
-                       "(positive: right of the centre).");
+                       " is not a balance: use auto, off, or the lead's position in dB from -12 to "
+                       "12 (positive: right of the centre).");
     }
     if (!start.empty()) options.startSeconds = ParseTimeOption("--start", start);
     if (!duration.empty()) {
@@ -457,15 +487,18 @@ int Run(int argc, char** argv, const std::function<void(const CLI::App&)>* visit
       inputs.insert(inputs.end(), listed.begin(), listed.end());
     }
     if (inputs.empty()) {
-      throw UsageError(fromList.empty() ? "process needs input files: name them, or list them with --from-list FILE."
-                                        : "--from-list " + fromList + " lists no files: there is nothing to process.");
+      throw UsageError(
+          fromList.empty()
+              ? "process needs input files: name them, or list them with --from-list FILE."
+              : "--from-list " + fromList + " lists no files: there is nothing to process.");
     }
     if (!mapPath.empty() && inputs.size() != 1) {
       throw UsageError("--map names one picture: give it with a single input.");
     }
     const std::optional<MapSize> size = ParseMapSize(mapSize);
     if (!size) {
-      throw UsageError("--map-size " + mapSize + " is not a picture size: write WIDTHxHEIGHT, from " +
+      throw UsageError("--map-size " + mapSize +
+                       " is not a picture size: write WIDTHxHEIGHT, from " +
                        std::to_string(kMinMapWidth) + "x" + std::to_string(kMinMapHeight) + " to " +
                        std::to_string(kMaxMapWidth) + "x" + std::to_string(kMaxMapHeight) + ".");
     }
@@ -473,11 +506,13 @@ int Run(int argc, char** argv, const std::function<void(const CLI::App&)>* visit
     std::vector<FileJob> planned = PlanJobs(inputs, output, outDir, options.parameters.Isolate());
     if (!mapPath.empty()) {
       if (SameFile(mapPath, planned.front().input) || SameFile(mapPath, planned.front().output)) {
-        throw UsageError("--map " + mapPath + " is the input or the output itself: choose another picture file.");
+        throw UsageError("--map " + mapPath +
+                         " is the input or the output itself: choose another picture file.");
       }
       planned.front().map = mapPath;
     }
-    Progress progress(DefaultProgressStyle(quiet), std::min<int>(jobs, static_cast<int>(planned.size())));
+    Progress progress(DefaultProgressStyle(quiet),
+                      std::min<int>(jobs, static_cast<int>(planned.size())));
     if (verbose) {
       std::int64_t before = 0;
       DrainEffectReports(before);  // only what this run reports counts
@@ -506,6 +541,8 @@ int RunCommandLine(int argc, char** argv) {
   return code;
 }
 
-void VisitCommandLine(const std::function<void(const CLI::App&)>& visit) { Run(0, nullptr, &visit); }
+void VisitCommandLine(const std::function<void(const CLI::App&)>& visit) {
+  Run(0, nullptr, &visit);
+}
 
 }  // namespace corvane::cli

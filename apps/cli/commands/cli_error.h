@@ -10,8 +10,8 @@
 namespace corvane::cli {
 
 inline constexpr int kExitOk = 0;
-inline constexpr int kExitFileFailed = 1;   // some file could not be processed
-inline constexpr int kExitUsage = 2;        // the command line is wrong
+inline constexpr int kExitFileFailed = 1;  // some file could not be processed
+inline constexpr int kExitUsage = 2;       // the command line is wrong
 inline constexpr int kExitInterrupted = 130;
 
 class UsageError : public std::runtime_error {

@@ -82,7 +82,8 @@ void AddInstruments(std::vector<float>& out, std::int64_t rate) {
     }
     pad *= 0.5 + 0.2 * std::sin(kTwoPi * 0.25 * t);
     // Shaker: high-passed noise bursts on the off-beats.
-    const double white = static_cast<double>(noise()) / static_cast<double>(std::minstd_rand::max()) - 0.5;
+    const double white =
+        static_cast<double>(noise()) / static_cast<double>(std::minstd_rand::max()) - 0.5;
     const double high = white - shakerState;
     shakerState = white;
     const double offBeat = std::fmod(t + 0.125, 0.25);
@@ -106,21 +107,24 @@ double Energy(const std::vector<float>& a, const std::vector<float>* minus = nul
 
 std::vector<float> ProcessInMemory(const std::vector<float>& input, std::int64_t rate,
                                    const ProcessOptions& options) {
-  EffectSession session("the demo", rate, SampleFormat::kFloat32, options.parameters, options.drive);
+  EffectSession session("the demo", rate, SampleFormat::kFloat32, options.parameters,
+                        options.drive);
   std::vector<float> output;
   output.reserve(input.size());
   std::size_t position = 0;
   RunAligned<float>(
       session,
       [&](float* data, std::int64_t frames) -> std::int64_t {
-        const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(frames) * 2,
-                                                    input.size() - position);
+        const std::size_t n =
+            std::min<std::size_t>(static_cast<std::size_t>(frames) * 2, input.size() - position);
         std::copy(input.begin() + static_cast<std::ptrdiff_t>(position),
                   input.begin() + static_cast<std::ptrdiff_t>(position + n), data);
         position += n;
         return static_cast<std::int64_t>(n / 2);
       },
-      [&](const float* data, std::int64_t frames) { output.insert(output.end(), data, data + 2 * frames); },
+      [&](const float* data, std::int64_t frames) {
+        output.insert(output.end(), data, data + 2 * frames);
+      },
       [](std::int64_t) { return !InterruptRequested(); });
   return output;
 }
@@ -147,7 +151,8 @@ std::string DropText(double before, double after) {
 DemoMix SynthesiseDemoMix(double seconds, std::int64_t sampleRate) {
   DemoMix mix;
   mix.sampleRate = sampleRate;
-  const auto samples = static_cast<std::size_t>(2 * std::llround(seconds * static_cast<double>(sampleRate)));
+  const auto samples =
+      static_cast<std::size_t>(2 * std::llround(seconds * static_cast<double>(sampleRate)));
   mix.centre.assign(samples, 0.0f);
   mix.instruments.assign(samples, 0.0f);
   AddVoice(mix.centre, sampleRate, seconds);
@@ -179,7 +184,8 @@ int RunDemo(const std::string& dir, const ProcessOptions& options, Progress& pro
     progress.Error(e.what());
     return kExitFileFailed;
   }
-  progress.Line("wrote " + mixPath + ": 8 seconds of stereo at 44100 Hz, a voice-like line in the " +
+  progress.Line("wrote " + mixPath +
+                ": 8 seconds of stereo at 44100 Hz, a voice-like line in the " +
                 "centre, a plucked part on the left, a pad and a shaker on the right");
 
   ProcessOptions remove = options;
@@ -187,9 +193,10 @@ int RunDemo(const std::string& dir, const ProcessOptions& options, Progress& pro
   ProcessOptions isolate = options;
   isolate.parameters.values[kParamMode] = 1.0f;
   int exitCode = kExitOk;
-  for (const auto& [path, opts] : {std::pair{karaokePath, &remove}, std::pair{vocalsPath, &isolate}}) {
-    const FileResult r =
-        ProcessFile(FileJob{mixPath, path, "", path == karaokePath ? mapPath : ""}, *opts, progress, 0);
+  for (const auto& [path, opts] :
+       {std::pair{karaokePath, &remove}, std::pair{vocalsPath, &isolate}}) {
+    const FileResult r = ProcessFile(FileJob{mixPath, path, "", path == karaokePath ? mapPath : ""},
+                                     *opts, progress, 0);
     if (r.interrupted) return kExitInterrupted;
     if (!r.ok) {
       progress.Error(r.error);
@@ -204,7 +211,8 @@ int RunDemo(const std::string& dir, const ProcessOptions& options, Progress& pro
     // What the voice left behind in the karaoke output: the output less what
     // the same settings make of the instruments alone.
     const std::vector<float> karaoke = ReadAll(karaokePath);
-    const std::vector<float> instrumentsOnly = ProcessInMemory(mix.instruments, mix.sampleRate, remove);
+    const std::vector<float> instrumentsOnly =
+        ProcessInMemory(mix.instruments, mix.sampleRate, remove);
     std::printf("Remove: the centre line is %s lower in %s\n",
                 DropText(Energy(mix.centre), Energy(karaoke, &instrumentsOnly)).c_str(),
                 karaokePath.c_str());

@@ -28,14 +28,15 @@ class HeadlessEditor {
     std::int32_t height = 0;
     std::intptr_t handle = 0;
     void* object = nullptr;
-    if (DelphiGetEditorSize(&width, &height) != 0 || DelphiCreateEditor(0, 0, &handle, &object) != 0 ||
-        handle == 0) {
+    if (DelphiGetEditorSize(&width, &height) != 0 ||
+        DelphiCreateEditor(0, 0, &handle, &object) != 0 || handle == 0) {
       Release();
       throw FileError("the effect library has no editor to show.");
     }
     record_ = reinterpret_cast<CorvaneHeadlessEditor*>(handle);
-    if (record_->size < static_cast<std::int32_t>(sizeof(CorvaneHeadlessEditor)) || record_->width != width ||
-        record_->height != height || DelphiConnectEditor(effect_, object) != 0) {
+    if (record_->size < static_cast<std::int32_t>(sizeof(CorvaneHeadlessEditor)) ||
+        record_->width != width || record_->height != height ||
+        DelphiConnectEditor(effect_, object) != 0) {
       // Not connected: nothing destroys this editor but the library itself.
       record_ = nullptr;
       Release();
@@ -62,7 +63,8 @@ class HeadlessEditor {
   bool connected_ = false;
 };
 
-void WritePicture(const CorvaneHeadlessEditor& record, const std::uint32_t* pixels, const EditorRequest& request) {
+void WritePicture(const CorvaneHeadlessEditor& record, const std::uint32_t* pixels,
+                  const EditorRequest& request) {
   const int scale = request.scale;
   platform::TBitmap picture(record.width * scale, record.height * scale);
   for (int y = 0; y < picture.Height(); ++y) {

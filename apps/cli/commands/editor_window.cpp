@@ -12,7 +12,6 @@
 #include "platform/ui/backends/x11_toplevel.h"
 #include "commands/presets.h"
 
-
 namespace corvane::cli {
 namespace {
 
@@ -44,7 +43,8 @@ class Session {
     if (DelphiCreateEditor(0, parent, &handle, &object) != 0) {
       throw FileError("the effect library could not show its editor in a window on this display.");
     }
-    if (DelphiConnectEditor(effect_, object) != 0) throw FileError("the effect library refused its own editor.");
+    if (DelphiConnectEditor(effect_, object) != 0)
+      throw FileError("the effect library refused its own editor.");
     editorOpen_ = true;
     DelphiFocusEditor(effect_);
   }
@@ -55,7 +55,8 @@ class Session {
 
   ParameterSet Values() const {
     ParameterSet set;
-    for (std::int32_t i = 0; i < kParameterCount; ++i) set.values[i] = DelphiGetParameter(effect_, i);
+    for (std::int32_t i = 0; i < kParameterCount; ++i)
+      set.values[i] = DelphiGetParameter(effect_, i);
     return set;
   }
   bool Dirty() const { return DelphiGetParamsDirty(effect_) != 0; }
@@ -90,11 +91,14 @@ int RunEditorWindow(const EditorWindowRequest& request) {
   const ParameterSet opened = session.Values();
   std::int32_t width = 0;
   std::int32_t height = 0;
-  if (DelphiGetEditorSize(&width, &height) != 0) throw FileError("the effect library has no editor to show.");
+  if (DelphiGetEditorSize(&width, &height) != 0)
+    throw FileError("the effect library has no editor to show.");
   {
     std::string why;
     const auto window = platform::TX11TopLevel::Open("Corvane", width, height, &why);
-    if (!window) throw FileError(why + "; run it on a desktop or under xvfb-run, or use --png FILE or --json.");
+    if (!window)
+      throw FileError(why +
+                      "; run it on a desktop or under xvfb-run, or use --png FILE or --json.");
     session.OpenEditor(window->Handle());
     WaitForClose(*window);
     // The editor goes before the window it lives in.
@@ -110,7 +114,8 @@ int RunEditorWindow(const EditorWindowRequest& request) {
     return kExitOk;
   }
   if (!changed) {
-    std::fprintf(stderr, "corvane: nothing was changed; %s is left as it was.\n", request.presetPath.c_str());
+    std::fprintf(stderr, "corvane: nothing was changed; %s is left as it was.\n",
+                 request.presetPath.c_str());
     return kExitOk;
   }
   try {
@@ -120,8 +125,8 @@ int RunEditorWindow(const EditorWindowRequest& request) {
     // printed as the run without a preset prints them.
     std::printf("%s\n", ProcessOptionsText(closed).c_str());
     std::fflush(stdout);
-    throw FileError(std::string(e.what()) + " The values are printed on standard output as options of "
-                                            "corvane process.");
+    throw FileError(std::string(e.what()) +
+                    " The values are printed on standard output as options of corvane process.");
   }
   std::fprintf(stderr, "corvane: wrote the new values to %s.\n", request.presetPath.c_str());
   return kExitOk;

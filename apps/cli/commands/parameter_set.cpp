@@ -55,23 +55,28 @@ float ParseUnitValue(const UnitOption& o, const std::string& text) {
     case CliKind::Choice:
       if (text == SwitchWord(p, 0.0f)) return 0.0f;
       if (text == SwitchWord(p, 1.0f)) return 1.0f;
-      throw UsageError(Flag(o) + " " + text + " is not a " + p.quantity + ": use " + RangeText(p) + ".");
+      throw UsageError(Flag(o) + " " + text + " is not a " + p.quantity + ": use " + RangeText(p) +
+                       ".");
     case CliKind::OnOff:
       if (text == SwitchWord(p, 1.0f)) return 1.0f;
       if (text == SwitchWord(p, 0.0f)) return 0.0f;
-      throw UsageError(Flag(o) + " " + text + " is not a switch position: use " + RangeText(p) + ".");
+      throw UsageError(Flag(o) + " " + text + " is not a switch position: use " + RangeText(p) +
+                       ".");
     case CliKind::NumberOrOff:
       if (text == "off") return 1.0f;
       [[fallthrough]];
     case CliKind::Number: {
       double q = 0.0;
       if (!ParseNumber(text, q)) {
-        throw UsageError(Flag(o) + " " + text + " is not a number: the allowed range is " + RangeText(p) + ".");
+        throw UsageError(Flag(o) + " " + text + " is not a number: the allowed range is " +
+                         RangeText(p) + ".");
       }
       const TPortRange range = PortRangeOf(p);
-      const double slack = 1e-6 * std::max({1.0, std::fabs(range.minimum), std::fabs(range.maximum)});
+      const double slack =
+          1e-6 * std::max({1.0, std::fabs(range.minimum), std::fabs(range.maximum)});
       if (q < range.minimum - slack || q > range.maximum + slack) {
-        throw UsageError(Flag(o) + " " + text + " is out of range: the allowed range is " + RangeText(p) + ".");
+        throw UsageError(Flag(o) + " " + text + " is out of range: the allowed range is " +
+                         RangeText(p) + ".");
       }
       return RawFromShown(p, q);
     }
@@ -118,7 +123,8 @@ bool ParseNumber(std::string_view text, double& value) {
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
   double v = 0.0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), v);
-  if (text.empty() || error != std::errc() || end != text.data() + text.size() || !std::isfinite(v)) {
+  if (text.empty() || error != std::errc() || end != text.data() + text.size() ||
+      !std::isfinite(v)) {
     return false;
   }
   value = v;
@@ -139,7 +145,8 @@ ParameterSet ResolveParameters(const ParameterRequest& request) {
     const std::string valueText = setting.substr(eq + 1);
     const TParameterInfo* p = FindParameter(name);
     if (p == nullptr) {
-      throw UsageError("--set " + setting + " names no parameter: `corvane params` lists the names.");
+      throw UsageError("--set " + setting +
+                       " names no parameter: `corvane params` lists the names.");
     }
     double v = 0.0;
     if (!ParseNumber(valueText, v) || v < 0.0 || v > 1.0) {

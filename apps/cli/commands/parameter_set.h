@@ -55,8 +55,8 @@ std::string OptionValueText(const UnitOption& o, float raw);
 
 // What the command line asked for; ResolveParameters turns it into values.
 struct ParameterRequest {
-  std::string presetPath;                 // --preset NAME or FILE, or empty
-  std::vector<std::string> rawSettings;   // every --set Name=value
+  std::string presetPath;                // --preset NAME or FILE, or empty
+  std::vector<std::string> rawSettings;  // every --set Name=value
   std::vector<std::pair<const UnitOption*, std::string>> unitValues;  // in any order
 };
 

@@ -50,7 +50,8 @@ std::string ReadPresetFile(const std::string& path) {
   while (text.size() <= kMaxPresetBytes) {
     const ssize_t n = ::read(fd, chunk, sizeof chunk);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw UsageError(path + " cannot be read as a preset: " + std::strerror(errno) + ".");
+    if (n < 0)
+      throw UsageError(path + " cannot be read as a preset: " + std::strerror(errno) + ".");
     if (n == 0) return text;
     text.append(chunk, static_cast<std::size_t>(n));
   }
@@ -121,9 +122,10 @@ ParameterSet ResolvePreset(const std::string& nameOrPath, const ParameterSet& ba
   }
   struct stat st;
   if (::stat(nameOrPath.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
-    throw UsageError("--preset " + nameOrPath +
-                     " is neither a built-in preset nor an existing file: the built-in presets are " +
-                     PresetNamesText() + " (`corvane preset list` describes them).");
+    throw UsageError(
+        "--preset " + nameOrPath +
+        " is neither a built-in preset nor an existing file: the built-in presets are " +
+        PresetNamesText() + " (`corvane preset list` describes them).");
   }
   return LoadPreset(nameOrPath, base);
 }
@@ -148,7 +150,8 @@ std::string PresetListText(bool json) {
     width = std::max(width, std::strlen(preset.name));
   std::string text;
   for (const TNamedPreset& preset : kNamedPresets) {
-    text += preset.name + std::string(width + 2 - std::strlen(preset.name), ' ') + preset.description + "\n";
+    text += preset.name + std::string(width + 2 - std::strlen(preset.name), ' ') +
+            preset.description + "\n";
   }
   return text;
 }

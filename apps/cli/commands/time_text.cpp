@@ -16,7 +16,8 @@ std::optional<double> ParseTime(std::string_view text) {
     const std::string_view field = text.substr(0, colon);
     const bool last = colon == std::string_view::npos;
     double value = 0.0;
-    if (field.empty() || field.front() == '-' || field.front() == '+' || !ParseNumber(field, value)) {
+    if (field.empty() || field.front() == '-' || field.front() == '+' ||
+        !ParseNumber(field, value)) {
       return std::nullopt;
     }
     // Hours and minutes are whole; minutes and seconds after a colon below 60.
@@ -36,9 +37,9 @@ std::string FormatTime(double seconds) {
   const std::int64_t whole = tenths / 10;
   char text[48];
   if (whole >= 3600) {
-    std::snprintf(text, sizeof text, "%lld:%02lld:%02lld.%lld", static_cast<long long>(whole / 3600),
-                  static_cast<long long>(whole / 60 % 60), static_cast<long long>(whole % 60),
-                  static_cast<long long>(tenths % 10));
+    std::snprintf(text, sizeof text, "%lld:%02lld:%02lld.%lld",
+                  static_cast<long long>(whole / 3600), static_cast<long long>(whole / 60 % 60),
+                  static_cast<long long>(whole % 60), static_cast<long long>(tenths % 10));
   } else {
     std::snprintf(text, sizeof text, "%lld:%02lld.%lld", static_cast<long long>(whole / 60),
                   static_cast<long long>(whole % 60), static_cast<long long>(tenths % 10));

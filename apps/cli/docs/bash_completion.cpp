@@ -41,8 +41,8 @@ std::string KindWord(ValueKind kind, const std::vector<std::string>& choices) {
   return "text";
 }
 
-void Walk(const CommandDoc& c, std::string& subcommands, std::string& options,
-          std::string& kinds, std::string& positionals) {
+void Walk(const CommandDoc& c, std::string& subcommands, std::string& options, std::string& kinds,
+          std::string& positionals) {
   const std::string key = ShellQuoted(Join(c.path, " "));
   if (!c.subcommands.empty()) {
     std::vector<std::string> names;
@@ -55,14 +55,17 @@ void Walk(const CommandDoc& c, std::string& subcommands, std::string& options,
     for (const std::string& name : o.names) {
       names.push_back(name);
       const std::string kind = KindWord(o.kind, o.choices);
-      if (!kind.empty()) kinds += "    " + ShellQuoted(Join(c.path, " ") + " " + name) + ") kind=" + ShellQuoted(kind) + " ;;\n";
+      if (!kind.empty())
+        kinds += "    " + ShellQuoted(Join(c.path, " ") + " " + name) +
+                 ") kind=" + ShellQuoted(kind) + " ;;\n";
     }
   }
   options += "    " + key + ") words=" + ShellQuoted(Join(names, " ")) + " ;;\n";
   if (!c.positionals.empty()) {
     // Completion offers what the first positional argument takes; the
     // commands' positional arguments are all of one kind each.
-    positionals += "    " + key + ") kind=" + ShellQuoted(KindWord(c.positionals.front().kind, {})) + " ;;\n";
+    positionals +=
+        "    " + key + ") kind=" + ShellQuoted(KindWord(c.positionals.front().kind, {})) + " ;;\n";
   }
   for (const CommandDoc& sub : c.subcommands) Walk(sub, subcommands, options, kinds, positionals);
 }
@@ -80,7 +83,8 @@ std::string RenderBashCompletion(const CommandDoc& root, const CompletionWords& 
   s += "# bash completion for " + p + "(1): commands, options, option values and the named\n";
   s += "# presets. Generated from the program's command line by corvane-docs: do not edit.\n\n";
   s += "# The commands under a command path (only=1: one of them must follow).\n";
-  s += "_" + p + "_subcommands() {\n  words='' only=''\n  case $1 in\n" + subcommands + "  esac\n}\n\n";
+  s += "_" + p + "_subcommands() {\n  words='' only=''\n  case $1 in\n" + subcommands +
+       "  esac\n}\n\n";
   s += "# The options of a command path.\n";
   s += "_" + p + "_options() {\n  words=''\n  case $1 in\n" + options + "  esac\n}\n\n";
   s += "# What the value of an option takes (nothing for a flag).\n";
@@ -93,13 +97,16 @@ std::string RenderBashCompletion(const CommandDoc& root, const CompletionWords& 
   s += "  case $kind in\n";
   s += "    choice:*)\n      local choices=${kind#choice:}\n";
   s += "      mapfile -t COMPREPLY < <(compgen -W \"${choices//,/ }\" -- \"$cur\") ;;\n";
-  s += "    file)\n      compopt -o filenames 2>/dev/null\n      mapfile -t COMPREPLY < <(compgen -f -- \"$cur\") ;;\n";
-  s += "    dir)\n      compopt -o filenames 2>/dev/null\n      mapfile -t COMPREPLY < <(compgen -d -- \"$cur\") ;;\n";
+  s += "    file)\n      compopt -o filenames 2>/dev/null\n      mapfile -t COMPREPLY < <(compgen "
+       "-f -- \"$cur\") ;;\n";
+  s += "    dir)\n      compopt -o filenames 2>/dev/null\n      mapfile -t COMPREPLY < <(compgen "
+       "-d -- \"$cur\") ;;\n";
   s += "    preset)\n      compopt -o filenames 2>/dev/null\n";
   s += "      mapfile -t COMPREPLY < <(compgen -W " + ShellQuoted(Join(words.presets, " ")) +
        " -- \"$cur\"; compgen -f -- \"$cur\") ;;\n";
   s += "    setting)\n      compopt -o nospace 2>/dev/null\n";
-  s += "      mapfile -t COMPREPLY < <(compgen -W " + ShellQuoted(Join(settings, " ")) + " -- \"$cur\") ;;\n";
+  s += "      mapfile -t COMPREPLY < <(compgen -W " + ShellQuoted(Join(settings, " ")) +
+       " -- \"$cur\") ;;\n";
   s += "    *) COMPREPLY=() ;;\n";
   s += "  esac\n}\n\n";
   s += "_" + p + "() {\n";

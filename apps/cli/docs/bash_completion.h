@@ -14,9 +14,9 @@
 namespace corvane::cli::docs {
 
 struct CompletionWords {
-  std::string program;                   // "corvane"
-  std::vector<std::string> presets;      // the named presets
-  std::vector<std::string> parameters;   // the parameters' names, for Name=value
+  std::string program;                  // "corvane"
+  std::vector<std::string> presets;     // the named presets
+  std::vector<std::string> parameters;  // the parameters' names, for Name=value
 };
 
 std::string RenderBashCompletion(const CommandDoc& root, const CompletionWords& words);

@@ -12,7 +12,8 @@ std::vector<std::string> Split(std::string_view text, char separator) {
   std::size_t start = 0;
   while (true) {
     const std::size_t end = text.find(separator, start);
-    parts.emplace_back(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+    parts.emplace_back(
+        text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
     if (end == std::string_view::npos) return parts;
     start = end + 1;
   }
@@ -36,7 +37,8 @@ void SplitTypeName(const std::string& typeName, std::string& name, std::string& 
 
 ValueKind KindOfValue(std::string_view valueName, std::vector<std::string>* choices) {
   const std::vector<std::string> alternatives = Split(valueName, '|');
-  if (alternatives.size() > 1 && std::all_of(alternatives.begin(), alternatives.end(), IsLowerWord)) {
+  if (alternatives.size() > 1 &&
+      std::all_of(alternatives.begin(), alternatives.end(), IsLowerWord)) {
     if (choices != nullptr) *choices = alternatives;
     return ValueKind::kChoice;
   }
@@ -46,7 +48,8 @@ ValueKind KindOfValue(std::string_view valueName, std::vector<std::string>* choi
   if (has("NAME") && has("FILE")) return ValueKind::kPresetOrFile;
   if (valueName == "Name=value") return ValueKind::kSetting;
   if (valueName == "DIR") return ValueKind::kDirectory;
-  if (valueName == "FILE" || valueName == "IN" || valueName == "OUT" || valueName.starts_with("FILE.")) {
+  if (valueName == "FILE" || valueName == "IN" || valueName == "OUT" ||
+      valueName.starts_with("FILE.")) {
     return ValueKind::kFile;
   }
   return ValueKind::kText;

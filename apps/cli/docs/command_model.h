@@ -17,9 +17,9 @@ namespace corvane::cli::docs {
 
 // What an option's value, or a positional argument, can be completed with.
 enum class ValueKind {
-  kNone,          // a flag: it takes no value
-  kText,          // a number, a time, a size: nothing to offer
-  kChoice,        // one of a few words (on|off, remove|isolate)
+  kNone,    // a flag: it takes no value
+  kText,    // a number, a time, a size: nothing to offer
+  kChoice,  // one of a few words (on|off, remove|isolate)
   kFile,
   kDirectory,
   kPresetOrFile,  // a named preset or a preset file
@@ -37,7 +37,7 @@ struct OptionDoc {
   std::vector<std::string> names;  // with their dashes, short ones first: "-o", "--output"
   std::string valueName;           // "OUT", "on|off"; empty for a flag
   std::string help;
-  std::string group;               // "Options", "Effect parameters"
+  std::string group;  // "Options", "Effect parameters"
   ValueKind kind = ValueKind::kNone;
   std::vector<std::string> choices;
 };

@@ -37,7 +37,8 @@ bool WriteFile(const std::string& path, const std::string& text) {
     }
   }
   if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-    std::fprintf(stderr, "corvane-docs: %s could not be renamed to %s\n", temporary.c_str(), path.c_str());
+    std::fprintf(stderr, "corvane-docs: %s could not be renamed to %s\n", temporary.c_str(),
+                 path.c_str());
     std::remove(temporary.c_str());
     return false;
   }
@@ -58,12 +59,13 @@ ManPageExtras Extras(const CommandDoc& root) {
   extras.version = CORVANE_VERSION;
   extras.summary = Summary(root.description, extras.program);
   extras.description = {
-      "In Remove mode (karaoke) it takes out what sits in the centre of the stereo image, in practice the "
-      "lead vocal; in Isolate mode (vocals) it keeps only that. Every output is exactly as long as its input "
-      "and lines up with it sample for sample: the effect's delay is compensated.",
-      "Outputs are written under a hidden temporary name in the output folder and renamed when complete, so "
-      "that a failure or Ctrl-C leaves no partial file; an existing output is replaced only with `--force`, "
-      "and an output that is an input is always refused.",
+      "In Remove mode (karaoke) it takes out what sits in the centre of the stereo image, in "
+      "practice the lead vocal; in Isolate mode (vocals) it keeps only that. Every output is "
+      "exactly as long as its input and lines up with it sample for sample: the effect's delay is "
+      "compensated.",
+      "Outputs are written under a hidden temporary name in the output folder and renamed when "
+      "complete, so that a failure or Ctrl-C leaves no partial file; an existing output is "
+      "replaced only with `--force`, and an output that is an input is always refused.",
   };
   for (const corvane::TNamedPreset& preset : corvane::kNamedPresets) {
     extras.presets.emplace_back(preset.name, preset.description);
@@ -79,11 +81,15 @@ ManPageExtras Extras(const CommandDoc& root) {
       {"A karaoke version beside the input (song.karaoke.flac):", "corvane process song.flac"},
       {"The vocals of a whole folder into another one, two files at a time:",
        "corvane process --mode isolate --out-dir vocals -j 2 *.wav"},
-      {"A library listed in a file, done again after an interruption without redoing what is complete:",
-       "find music -name '*.flac' > library.txt\ncorvane process --from-list library.txt --skip-existing --preset karaoke"},
+      {"A library listed in a file, done again after an interruption without redoing what is "
+       "complete:",
+       "find music -name '*.flac' > library.txt\ncorvane process --from-list library.txt "
+       "--skip-existing --preset karaoke"},
       {"A preset of one's own, then used:",
-       "corvane preset save soft.json --width 0.3 --bass-hz 150\ncorvane process song.wav --preset soft.json"},
-      {"The built-in demo: a synthesised mix processed both ways, and how far its centre line dropped:",
+       "corvane preset save soft.json --width 0.3 --bass-hz 150\ncorvane process song.wav --preset "
+       "soft.json"},
+      {"The built-in demo: a synthesised mix processed both ways, and how far its centre line "
+       "dropped:",
        "corvane demo /tmp/corvane-demo"},
   };
   extras.seeAlso = {"lv2ls(1)", "parallel(1)", "sbatch(1)"};

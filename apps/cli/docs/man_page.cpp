@@ -133,7 +133,8 @@ std::string RenderManPage(const CommandDoc& root, const ManPageExtras& extras) {
 
   std::string page;
   page += ".\\\" Generated from the program's command line by corvane-docs: do not edit.\n";
-  page += ".TH " + Upper(program) + " 1 \"\" " + Quoted(program + " " + extras.version) + " \"User Commands\"\n";
+  page += ".TH " + Upper(program) + " 1 \"\" " + Quoted(program + " " + extras.version) +
+          " \"User Commands\"\n";
   page += ".SH NAME\n" + Escape(program) + " \\- " + RoffText(extras.summary) + "\n";
 
   page += ".SH SYNOPSIS\n";
@@ -144,9 +145,11 @@ std::string RenderManPage(const CommandDoc& root, const ManPageExtras& extras) {
 
   // "corvane: removes ..." reads "corvane removes ...", the name in bold.
   std::string description = root.description;
-  if (description.starts_with(program + ": ")) description.replace(0, program.size() + 1, "`" + program + "`");
+  if (description.starts_with(program + ": "))
+    description.replace(0, program.size() + 1, "`" + program + "`");
   page += ".SH DESCRIPTION\n" + RoffText(description) + "\n";
-  for (const std::string& paragraph : extras.description) page += ".PP\n" + RoffText(paragraph) + "\n";
+  for (const std::string& paragraph : extras.description)
+    page += ".PP\n" + RoffText(paragraph) + "\n";
   page += ".PP\nEvery command prints its own help with " + Bold("--help") + ".\n";
   if (!root.options.empty()) {
     page += ".SH OPTIONS\n";
@@ -163,9 +166,8 @@ std::string RenderManPage(const CommandDoc& root, const ManPageExtras& extras) {
       if (o.group == kDefaultGroup || IsHelpFlag(o)) continue;
       if (!groupOptions.contains(o.group)) groups.push_back(o.group);
       auto& list = groupOptions[o.group];
-      const bool known = std::any_of(list.begin(), list.end(), [&](const OptionDoc* seen) {
-        return seen->names == o.names;
-      });
+      const bool known = std::any_of(list.begin(), list.end(),
+                                     [&](const OptionDoc* seen) { return seen->names == o.names; });
       if (!known) list.push_back(&o);
     }
   }
@@ -176,7 +178,8 @@ std::string RenderManPage(const CommandDoc& root, const ManPageExtras& extras) {
     std::string heading = c->Words(program);
     page += ".SS " + Quoted(heading) + "\n" + RoffText(c->description) + "\n";
     for (const PositionalDoc& p : c->positionals) {
-      page += ".TP\n" + Italic(p.valueName) + (p.many ? "\\&..." : "") + "\n" + RoffText(p.help) + "\n";
+      page +=
+          ".TP\n" + Italic(p.valueName) + (p.many ? "\\&..." : "") + "\n" + RoffText(p.help) + "\n";
     }
     std::vector<std::string> taken;
     for (const OptionDoc& o : c->options) {
@@ -194,7 +197,8 @@ std::string RenderManPage(const CommandDoc& root, const ManPageExtras& extras) {
                                      [&](const OptionDoc& own) { return own.names == o->names; });
         if (!has) missing.push_back("\\fB" + Escape(o->names.back()) + "\\fR");
       }
-      page += ".PP\nAnd the " + Escape(std::string(1, static_cast<char>(std::tolower(group[0]))) + group.substr(1)) +
+      page += ".PP\nAnd the " +
+              Escape(std::string(1, static_cast<char>(std::tolower(group[0]))) + group.substr(1)) +
               " (" + Upper(group) + " below)";
       page += missing.empty() ? std::string(".\n") : ", except " + JoinWords(missing) + ".\n";
     }
@@ -214,8 +218,9 @@ std::string RenderManPage(const CommandDoc& root, const ManPageExtras& extras) {
 
   if (!extras.presets.empty()) {
     page += ".SH \"NAMED PRESETS\"\n";
-    page += "Wherever a preset file can be named (" + Bold("--preset") +
-            "), these names pick a built\\-in starting point; options given with it take precedence.\n";
+    page +=
+        "Wherever a preset file can be named (" + Bold("--preset") +
+        "), these names pick a built\\-in starting point; options given with it take precedence.\n";
     for (const auto& [name, description] : extras.presets) {
       page += ".TP\n" + Bold(name) + "\n" + RoffText(description) + "\n";
     }
@@ -228,7 +233,8 @@ std::string RenderManPage(const CommandDoc& root, const ManPageExtras& extras) {
   }
   if (!extras.files.empty()) {
     page += ".SH FILES\n";
-    for (const auto& [path, what] : extras.files) page += ".TP\n" + Italic(path) + "\n" + RoffText(what) + "\n";
+    for (const auto& [path, what] : extras.files)
+      page += ".TP\n" + Italic(path) + "\n" + RoffText(what) + "\n";
   }
   if (!extras.examples.empty()) {
     page += ".SH EXAMPLES\n";

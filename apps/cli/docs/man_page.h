@@ -13,15 +13,15 @@
 namespace corvane::cli::docs {
 
 struct ManPageExtras {
-  std::string program;       // "corvane"
-  std::string version;       // "0.1.0"
-  std::string summary;       // one line for NAME, without a final full stop
-  std::vector<std::string> description;                         // paragraphs after the program's own
-  std::vector<std::pair<std::string, std::string>> presets;     // name, description
-  std::vector<std::pair<int, std::string>> exitCodes;           // code, meaning
-  std::vector<std::pair<std::string, std::string>> examples;    // what it does, the command
-  std::vector<std::string> seeAlso;                             // "lv2ls(1)"
-  std::vector<std::pair<std::string, std::string>> files;       // path, what it is
+  std::string program;                   // "corvane"
+  std::string version;                   // "0.1.0"
+  std::string summary;                   // one line for NAME, without a final full stop
+  std::vector<std::string> description;  // paragraphs after the program's own
+  std::vector<std::pair<std::string, std::string>> presets;   // name, description
+  std::vector<std::pair<int, std::string>> exitCodes;         // code, meaning
+  std::vector<std::pair<std::string, std::string>> examples;  // what it does, the command
+  std::vector<std::string> seeAlso;                           // "lv2ls(1)"
+  std::vector<std::pair<std::string, std::string>> files;     // path, what it is
 };
 
 // Text as roff reads it in running text: backslashes, dashes (so that

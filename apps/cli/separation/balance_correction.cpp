@@ -60,7 +60,8 @@ AutoDecision DecideAuto(const BalanceEstimate& estimate, const CentreTolerance& 
 }
 
 BalanceGains CentringGains(double db) {
-  return {static_cast<float>(std::pow(10.0, db / 40.0)), static_cast<float>(std::pow(10.0, -db / 40.0))};
+  return {static_cast<float>(std::pow(10.0, db / 40.0)),
+          static_cast<float>(std::pow(10.0, -db / 40.0))};
 }
 
 bool CanReadTwice(const std::string& path) {
@@ -68,7 +69,8 @@ bool CanReadTwice(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-BalanceEstimate MeasureLeadBalance(const std::string& path, std::int64_t start, std::int64_t frames) {
+BalanceEstimate MeasureLeadBalance(const std::string& path, std::int64_t start,
+                                   std::int64_t frames) {
   AudioInput in(path);
   in.Skip(start);
   LeadBalanceEstimator estimator(in.SampleRate());
@@ -86,8 +88,8 @@ BalanceEstimate MeasureLeadBalance(const std::string& path, std::int64_t start, 
   return estimator.Result();
 }
 
-BalanceOutcome DecideBalance(const BalanceRequest& request, const ParameterSet& parameters, const std::string& path,
-                             std::int64_t start, std::int64_t frames) {
+BalanceOutcome DecideBalance(const BalanceRequest& request, const ParameterSet& parameters,
+                             const std::string& path, std::int64_t start, std::int64_t frames) {
   BalanceOutcome outcome;
   outcome.mode = request.mode;
   if (request.mode == BalanceMode::kGiven) {
@@ -98,7 +100,8 @@ BalanceOutcome DecideBalance(const BalanceRequest& request, const ParameterSet& 
       outcome.note = "it cannot be read twice (a pipe or standard input)";
     } else {
       outcome.estimate = MeasureLeadBalance(path, start, frames);
-      outcome.decision = DecideAuto(*outcome.estimate, ToleranceFor(parameters, outcome.estimate->sampleRate));
+      outcome.decision =
+          DecideAuto(*outcome.estimate, ToleranceFor(parameters, outcome.estimate->sampleRate));
       outcome.correctedDb = outcome.decision->correctionDb;
     }
   }
@@ -107,8 +110,9 @@ BalanceOutcome DecideBalance(const BalanceRequest& request, const ParameterSet& 
 
 std::string BalanceText(const BalanceOutcome& o) {
   if (o.mode == BalanceMode::kGiven) {
-    return o.Corrected() ? "lead taken as " + Db(o.correctedDb) + " (" + Side(o.correctedDb) + "), corrected"
-                         : "lead taken as centred";
+    return o.Corrected()
+               ? "lead taken as " + Db(o.correctedDb) + " (" + Side(o.correctedDb) + "), corrected"
+               : "lead taken as centred";
   }
   if (o.mode == BalanceMode::kOff) {
     return o.note.empty() ? "balance off" : "balance off: " + o.note;
@@ -118,24 +122,20 @@ std::string BalanceText(const BalanceOutcome& o) {
   const std::string where = Db(db) + " (" + Side(db) + ")";
   char seconds[64];
   switch (o.decision->reason) {
-    case AutoReason::kCorrected:
-      return "lead " + where + ", corrected";
-    case AutoReason::kNoLead:
-      break;
+    case AutoReason::kCorrected: return "lead " + where + ", corrected";
+    case AutoReason::kNoLead: break;
     case AutoReason::kTooShort:
       std::snprintf(seconds, sizeof seconds, "%.1f s is too short to place it (%g s at least)",
                     o.estimate->Seconds(), kAutoMinSeconds);
       return std::string("lead not balanced: ") + seconds;
-    case AutoReason::kCentred:
-      return "lead " + Db(db) + ", centred enough";
-    case AutoReason::kTooFar:
-      return "strongest source " + where + ", not taken for the lead";
+    case AutoReason::kCentred: return "lead " + Db(db) + ", centred enough";
+    case AutoReason::kTooFar: return "strongest source " + where + ", not taken for the lead";
     case AutoReason::kUnclear:
       return "no clear lead (strongest source " + where + "), not corrected";
     case AutoReason::kWouldPull:
       if (o.decision->effect && o.decision->effect->others > 0.0) {
-        return "lead " + where + ", not corrected: other sound at " + Db(o.decision->effect->othersAtDb) +
-               " would be taken as centre with it";
+        return "lead " + where + ", not corrected: other sound at " +
+               Db(o.decision->effect->othersAtDb) + " would be taken as centre with it";
       }
       return "lead " + where + ", not corrected: it would change too little";
   }
@@ -144,32 +144,22 @@ std::string BalanceText(const BalanceOutcome& o) {
 
 const char* BalanceModeName(BalanceMode mode) {
   switch (mode) {
-    case BalanceMode::kAuto:
-      return "auto";
-    case BalanceMode::kOff:
-      return "off";
-    case BalanceMode::kGiven:
-      return "given";
+    case BalanceMode::kAuto: return "auto";
+    case BalanceMode::kOff: return "off";
+    case BalanceMode::kGiven: return "given";
   }
   return "off";
 }
 
 const char* AutoReasonName(AutoReason reason) {
   switch (reason) {
-    case AutoReason::kCorrected:
-      return "corrected";
-    case AutoReason::kNoLead:
-      return "no-lead";
-    case AutoReason::kTooShort:
-      return "too-short";
-    case AutoReason::kCentred:
-      return "centred";
-    case AutoReason::kTooFar:
-      return "too-far";
-    case AutoReason::kUnclear:
-      return "unclear";
-    case AutoReason::kWouldPull:
-      return "would-pull-others";
+    case AutoReason::kCorrected: return "corrected";
+    case AutoReason::kNoLead: return "no-lead";
+    case AutoReason::kTooShort: return "too-short";
+    case AutoReason::kCentred: return "centred";
+    case AutoReason::kTooFar: return "too-far";
+    case AutoReason::kUnclear: return "unclear";
+    case AutoReason::kWouldPull: return "would-pull-others";
   }
   return "no-lead";
 }

@@ -66,12 +66,12 @@ std::optional<BalanceRequest> ParseBalance(const std::string& text);
 // Why auto corrected or did not.
 enum class AutoReason {
   kCorrected,
-  kNoLead,      // nothing in phase in the band
-  kTooShort,    // less than kAutoMinSeconds measured
-  kCentred,     // within kAutoThresholdDb of the centre
-  kTooFar,      // beyond kAutoMaxDb: an instrument
-  kUnclear,     // less than kAutoMinShare near the peak
-  kWouldPull,   // the correction would take others as centre
+  kNoLead,     // nothing in phase in the band
+  kTooShort,   // less than kAutoMinSeconds measured
+  kCentred,    // within kAutoThresholdDb of the centre
+  kTooFar,     // beyond kAutoMaxDb: an instrument
+  kUnclear,    // less than kAutoMinShare near the peak
+  kWouldPull,  // the correction would take others as centre
 };
 
 struct AutoDecision {
@@ -108,11 +108,12 @@ bool CanReadTwice(const std::string& path);
 
 // The first pass: the estimate over `frames` frames (-1: to the end) from
 // `start` on. Throws FileError as AudioInput does, Interrupted on Ctrl-C.
-BalanceEstimate MeasureLeadBalance(const std::string& path, std::int64_t start, std::int64_t frames);
+BalanceEstimate MeasureLeadBalance(const std::string& path, std::int64_t start,
+                                   std::int64_t frames);
 
 // The whole decision for one input processed with `parameters`.
-BalanceOutcome DecideBalance(const BalanceRequest& request, const ParameterSet& parameters, const std::string& path,
-                             std::int64_t start, std::int64_t frames);
+BalanceOutcome DecideBalance(const BalanceRequest& request, const ParameterSet& parameters,
+                             const std::string& path, std::int64_t start, std::int64_t frames);
 
 // For the result line: "lead +1.7 dB (right), corrected", "balance off", ...
 std::string BalanceText(const BalanceOutcome& outcome);

@@ -53,7 +53,8 @@ CorrectionEffect EffectOfCorrection(const BalanceEstimate& estimate, double corr
     if (!(votes > 0.0)) continue;
     total += votes;
     const double db = LeadBalanceEstimator::StepCentre(s);
-    const double change = votes * (CentreShare(db - correctionDb, tolerance) - CentreShare(db, tolerance));
+    const double change =
+        votes * (CentreShare(db - correctionDb, tolerance) - CentreShare(db, tolerance));
     if (std::fabs(db - estimate.rightOverLeftDb) <= kLeadReachDb) {
       effect.lead += change;
     } else {

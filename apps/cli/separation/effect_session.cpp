@@ -39,7 +39,8 @@ EffectIdentity QueryIdentity() {
 const TParameterInfo* ApplyParameters(CorvaneEffect effect, const ParameterSet& parameters) {
   for (const TParameterInfo& p : kParameters) {
     const float value = parameters.values[p.index];
-    if (DelphiSetParameter(effect, p.index, value) != 0 || DelphiGetParameter(effect, p.index) != value) {
+    if (DelphiSetParameter(effect, p.index, value) != 0 ||
+        DelphiGetParameter(effect, p.index) != value) {
       return &p;
     }
   }
@@ -48,9 +49,13 @@ const TParameterInfo* ApplyParameters(CorvaneEffect effect, const ParameterSet& 
 
 EffectSession::EffectSession(const std::string& what, std::int64_t sampleRate, SampleFormat format,
                              const ParameterSet& parameters, DriveMode mode)
-    : what_(what), format_(format), plan_(PlanLatency(sampleRate, mode)), prime_(2 * FrameHop(sampleRate)) {
+    : what_(what),
+      format_(format),
+      plan_(PlanLatency(sampleRate, mode)),
+      prime_(2 * FrameHop(sampleRate)) {
   effect_ = DelphiCreateEffect();
-  if (effect_ == nullptr) throw FileError(what_ + ": the effect library could not create an effect.");
+  if (effect_ == nullptr)
+    throw FileError(what_ + ": the effect library could not create an effect.");
 
   CorvaneWaveFormat wave = {};
   const bool pcm = format == SampleFormat::kPcm16;

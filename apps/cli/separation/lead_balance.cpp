@@ -7,7 +7,9 @@
 namespace corvane::cli {
 namespace {
 
-int RateFactor(std::int64_t sampleRate) { return sampleRate <= 50000 ? 1 : sampleRate <= 100000 ? 2 : 4; }
+int RateFactor(std::int64_t sampleRate) {
+  return sampleRate <= 50000 ? 1 : sampleRate <= 100000 ? 2 : 4;
+}
 
 // In phase within 0.2 rad: cos(0.2).
 constexpr double kMinCosine = 0.98;
@@ -24,7 +26,8 @@ LeadBalanceEstimator::Band LeadBalanceEstimator::BandOf(std::int64_t sampleRate)
   band.frameSize = 2048 * RateFactor(sampleRate);
   band.binHz = static_cast<double>(sampleRate) / band.frameSize;
   band.lowBin = std::max(1, static_cast<int>(std::ceil(kLowHz / band.binHz)));
-  band.highBin = std::min(band.frameSize / 2 - 1, static_cast<int>(std::floor(kHighHz / band.binHz)));
+  band.highBin =
+      std::min(band.frameSize / 2 - 1, static_cast<int>(std::floor(kHighHz / band.binHz)));
   return band;
 }
 
@@ -97,7 +100,8 @@ BalanceEstimate LeadBalanceEstimator::Result() {
     double smooth = 0.0;
     for (int i = -reach; i <= reach; ++i) {
       const int t = s + i;
-      if (t >= 0 && t < kSteps) smooth += kernel[static_cast<std::size_t>(i + reach)] * votes_[static_cast<std::size_t>(t)];
+      if (t >= 0 && t < kSteps)
+        smooth += kernel[static_cast<std::size_t>(i + reach)] * votes_[static_cast<std::size_t>(t)];
     }
     if (smooth > bestValue) {
       bestValue = smooth;
@@ -116,7 +120,8 @@ BalanceEstimate LeadBalanceEstimator::Result() {
   estimate.rightOverLeftDb = weight > 0.0 ? sum / weight : centre(best);
   double near = 0.0;
   for (int s = 0; s < kSteps; ++s) {
-    if (std::fabs(centre(s) - estimate.rightOverLeftDb) <= kShareDb) near += votes_[static_cast<std::size_t>(s)];
+    if (std::fabs(centre(s) - estimate.rightOverLeftDb) <= kShareDb)
+      near += votes_[static_cast<std::size_t>(s)];
   }
   estimate.share = near / total;
   estimate.votes.assign(votes_.begin(), votes_.end());

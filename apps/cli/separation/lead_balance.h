@@ -85,7 +85,7 @@ class LeadBalanceEstimator {
   Band band_;
   int frameSize_;
   ShortTimePower transform_;
-  std::vector<float> pending_;   // interleaved samples of the frame being filled
+  std::vector<float> pending_;  // interleaved samples of the frame being filled
   std::int64_t pendingFrames_ = 0;
   std::int64_t frames_ = 0;
   std::int64_t analysed_ = 0;

@@ -19,7 +19,9 @@ constexpr TColor kFrame = MakeColour(110, 110, 110);
 // How far below the loudest cell a cell fades to black.
 constexpr double kLevelRangeDb = 60.0;
 
-std::uint8_t Channel(double v) { return static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 255L)); }
+std::uint8_t Channel(double v) {
+  return static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 255L));
+}
 
 TColor Scaled(TColor c, double k) {
   return MakeColour(Channel(platform::RedOf(c) * k), Channel(platform::GreenOf(c) * k),
@@ -34,7 +36,9 @@ void SetFont(platform::TCanvas& canvas, int pixels, bool bold) {
   canvas.Brush().style = platform::TBrushStyle::Clear;
 }
 
-void Text(platform::TCanvas& canvas, int x, int y, const std::string& text) { canvas.TextOut(x, y, text); }
+void Text(platform::TCanvas& canvas, int x, int y, const std::string& text) {
+  canvas.TextOut(x, y, text);
+}
 
 // Text whose right end is at x and whose middle is at y.
 void TextRightMiddle(platform::TCanvas& canvas, int x, int y, const std::string& text) {
@@ -68,14 +72,17 @@ std::string TimeLabel(double seconds, bool tenths) {
   const long total = std::lround(seconds * (tenths ? 10.0 : 1.0));
   const long whole = tenths ? total / 10 : total;
   char text[48];
-  int n = whole >= 3600 ? std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", whole / 3600, whole / 60 % 60, whole % 60)
+  int n = whole >= 3600 ? std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", whole / 3600,
+                                        whole / 60 % 60, whole % 60)
                         : std::snprintf(text, sizeof text, "%ld:%02ld", whole / 60, whole % 60);
-  if (tenths && n > 0 && n < 40) std::snprintf(text + n, sizeof text - static_cast<std::size_t>(n), ".%ld", total % 10);
+  if (tenths && n > 0 && n < 40)
+    std::snprintf(text + n, sizeof text - static_cast<std::size_t>(n), ".%ld", total % 10);
   return text;
 }
 
 double TimeStep(double seconds, int maxTicks) {
-  static constexpr double kSteps[] = {0.1, 0.2, 0.5, 1, 2, 5, 10, 15, 30, 60, 120, 300, 600, 900, 1800, 3600, 7200};
+  static constexpr double kSteps[] = {0.1, 0.2, 0.5, 1,   2,   5,    10,   15,  30,
+                                      60,  120, 300, 600, 900, 1800, 3600, 7200};
   for (double step : kSteps) {
     if (seconds / step <= maxTicks) return step;
   }
@@ -96,7 +103,8 @@ MapLayout LayOutMap(int width, int height) {
   const int barWidth = f + f / 2;
   const int right = f + barWidth + static_cast<int>(std::lround(3.6 * f));
   layout.plot = {left, top, width - right, height - bottom};
-  layout.colourBar = {layout.plot.right + f, top, layout.plot.right + f + barWidth, height - bottom};
+  layout.colourBar = {layout.plot.right + f, top, layout.plot.right + f + barWidth,
+                      height - bottom};
   return layout;
 }
 
@@ -110,7 +118,8 @@ TColor ShareColour(double share) {
   const Stop& a = s <= 0.5 ? kStops[0] : kStops[1];
   const Stop& b = s <= 0.5 ? kStops[1] : kStops[2];
   const double t = (s - a.at) / (b.at - a.at);
-  return MakeColour(Channel(a.r + t * (b.r - a.r)), Channel(a.g + t * (b.g - a.g)), Channel(a.b + t * (b.b - a.b)));
+  return MakeColour(Channel(a.r + t * (b.r - a.r)), Channel(a.g + t * (b.g - a.g)),
+                    Channel(a.b + t * (b.b - a.b)));
 }
 
 double CellShare(double input, double output, bool isolate) {
@@ -138,14 +147,16 @@ void DrawSeparationMap(const MapCells& cells, const MapLayout& layout, const Map
   for (double e : cells.input) loudest = std::max(loudest, e);
   for (int row = 0; row < cells.rows; ++row) {
     for (int column = 0; column < cells.columns; ++column) {
-      const std::size_t i = static_cast<std::size_t>(row) * static_cast<std::size_t>(cells.columns) +
-                            static_cast<std::size_t>(column);
+      const std::size_t i =
+          static_cast<std::size_t>(row) * static_cast<std::size_t>(cells.columns) +
+          static_cast<std::size_t>(column);
       const double in = cells.input[i];
       double level = 0.0;
       if (in > 0.0 && loudest > 0.0) {
         level = std::clamp(1.0 + 10.0 * std::log10(in / loudest) / kLevelRangeDb, 0.0, 1.0);
       }
-      const TColor colour = Scaled(ShareColour(CellShare(in, cells.output[i], text.isolate)), level);
+      const TColor colour =
+          Scaled(ShareColour(CellShare(in, cells.output[i], text.isolate)), level);
       picture.SetPixel(plot.left + column, plot.bottom - 1 - row, colour);
     }
   }
@@ -160,14 +171,16 @@ void DrawSeparationMap(const MapCells& cells, const MapLayout& layout, const Map
   SetFont(canvas, f, false);
   const std::string who = text.refined ? "the refinement's mask" : "the effect";
   Text(canvas, plot.left, f / 3 + f + f / 2 + f / 4,
-       "colour: the share of each time-frequency cell that " + who + (text.isolate ? " kept" : " removed") +
-           "; darker: quieter in the input");
+       "colour: the share of each time-frequency cell that " + who +
+           (text.isolate ? " kept" : " removed") + "; darker: quieter in the input");
 
   // Frequency axis.
-  static constexpr double kTicks[] = {50, 100, 200, 500, 1000, 2000, 5000, 10000, 20000, 50000, 100000};
+  static constexpr double kTicks[] = {50,   100,   200,   500,   1000,  2000,
+                                      5000, 10000, 20000, 50000, 100000};
   for (double hz : kTicks) {
     if (hz < cells.lowHz || hz > cells.highHz) continue;
-    const double row = cells.rows * std::log(hz / cells.lowHz) / std::log(cells.highHz / cells.lowHz);
+    const double row =
+        cells.rows * std::log(hz / cells.lowHz) / std::log(cells.highHz / cells.lowHz);
     const int y = plot.bottom - static_cast<int>(std::lround(row));
     Rule(picture, plot.left - f / 3 - 1, y, plot.left - 2, y, kInk);
     TextRightMiddle(canvas, plot.left - f / 2 - 1, y, FrequencyLabel(hz));
@@ -181,14 +194,16 @@ void DrawSeparationMap(const MapCells& cells, const MapLayout& layout, const Map
     const bool tenths = step < 1.0;
     const double first = std::ceil(cells.startSeconds / step - 1e-9) * step;
     for (double t = first; t <= cells.startSeconds + cells.seconds + 1e-9; t += step) {
-      const int x = plot.left +
-                    static_cast<int>(std::lround((t - cells.startSeconds) / cells.seconds * plot.Width()));
+      const int x =
+          plot.left +
+          static_cast<int>(std::lround((t - cells.startSeconds) / cells.seconds * plot.Width()));
       const int xt = std::min(x, plot.right - 1);
       Rule(picture, xt, plot.bottom + 1, xt, plot.bottom + f / 3 + 1, kInk);
       TextCentreTop(canvas, xt, plot.bottom + f / 2 + 1, TimeLabel(t, tenths));
     }
   }
-  TextCentreTop(canvas, (plot.left + plot.right) / 2, plot.bottom + 2 * f + f / 4, "time (minutes:seconds)");
+  TextCentreTop(canvas, (plot.left + plot.right) / 2, plot.bottom + 2 * f + f / 4,
+                "time (minutes:seconds)");
 
   // Colour bar, 0 at the bottom.
   const TRect& bar = layout.colourBar;
@@ -207,7 +222,8 @@ void DrawSeparationMap(const MapCells& cells, const MapLayout& layout, const Map
     const auto e = canvas.TextExtent(label);
     canvas.TextOut(bar.right + f / 2 + 2, yy - e.height / 2, label);
   }
-  TextCentreTop(canvas, (bar.left + bar.right) / 2 + f, bar.top - f - f / 2, text.isolate ? "kept" : "removed");
+  TextCentreTop(canvas, (bar.left + bar.right) / 2 + f, bar.top - f - f / 2,
+                text.isolate ? "kept" : "removed");
 }
 
 }  // namespace corvane::cli

@@ -38,14 +38,14 @@ struct MapCells {
   int rows = 0;
   std::vector<double> input;
   std::vector<double> output;
-  double lowHz = 50.0;         // the bottom edge of row 0
-  double highHz = 22050.0;     // the top edge of the last row (the Nyquist frequency)
-  double startSeconds = 0.0;   // time at the left edge
-  double seconds = 0.0;        // time across the plot
+  double lowHz = 50.0;        // the bottom edge of row 0
+  double highHz = 22050.0;    // the top edge of the last row (the Nyquist frequency)
+  double startSeconds = 0.0;  // time at the left edge
+  double seconds = 0.0;       // time across the plot
 };
 
 struct MapText {
-  std::string title;   // the first line: the files
+  std::string title;     // the first line: the files
   bool isolate = false;  // the colour is the share kept (else removed)
   bool refined = false;  // of the refined output: what its mask did
 };

@@ -24,13 +24,15 @@ ParameterSet AtUnityGain(ParameterSet set) {
 }
 
 float OutputGainOf(const ParameterSet& set) {
-  return static_cast<float>(GainFactorFromValue(EngineValue(kParamGain, set.values[kParamGain], set.Isolate())));
+  return static_cast<float>(
+      GainFactorFromValue(EngineValue(kParamGain, set.values[kParamGain], set.Isolate())));
 }
 
 }  // namespace
 
-RefinedSession::RefinedSession(const std::string& what, std::int64_t sampleRate, const ParameterSet& parameters,
-                               const ParameterSet& companion, DriveMode mode, const RefineRecipe& recipe)
+RefinedSession::RefinedSession(const std::string& what, std::int64_t sampleRate,
+                               const ParameterSet& parameters, const ParameterSet& companion,
+                               DriveMode mode, const RefineRecipe& recipe)
     : own_(what, sampleRate, SampleFormat::kFloat32, AtUnityGain(parameters), mode),
       isolate_(parameters.Isolate()),
       gain_(OutputGainOf(parameters)),
@@ -63,7 +65,8 @@ void RefinedSession::Transform(void* interleaved, std::int32_t frames) {
   // them (a piece's priming is several).
   auto* data = static_cast<float*>(interleaved);
   for (std::int32_t at = 0; at < frames; at += plan_.bufferFrames) {
-    TransformPart(data + 2 * static_cast<std::size_t>(at), std::min(plan_.bufferFrames, frames - at));
+    TransformPart(data + 2 * static_cast<std::size_t>(at),
+                  std::min(plan_.bufferFrames, frames - at));
   }
 }
 

@@ -22,7 +22,10 @@ constexpr double kLowestHz = 50.0;
 class SlidingWindow {
  public:
   SlidingWindow(const std::string& path, std::int64_t skip, std::int64_t frames, int size)
-      : in_(path), remaining_(frames), size_(size), buffer_(2 * static_cast<std::size_t>(size), 0.0f) {
+      : in_(path),
+        remaining_(frames),
+        size_(size),
+        buffer_(2 * static_cast<std::size_t>(size), 0.0f) {
     if (in_.Channels() != 2) throw FileError(path + " is not a stereo file.");
     in_.Skip(skip);
     Fill(static_cast<std::size_t>(size / 2), static_cast<std::size_t>(size - size / 2));
@@ -42,7 +45,8 @@ class SlidingWindow {
     float* data = buffer_.data() + 2 * at;
     std::size_t done = 0;
     while (done < count && remaining_ > 0) {
-      const std::int64_t want = std::min<std::int64_t>(static_cast<std::int64_t>(count - done), remaining_);
+      const std::int64_t want =
+          std::min<std::int64_t>(static_cast<std::int64_t>(count - done), remaining_);
       const std::int64_t got = in_.Read(data + 2 * done, want);
       if (got <= 0) break;
       done += static_cast<std::size_t>(got);
@@ -62,17 +66,21 @@ class SlidingWindow {
 // spacings), so a row narrower than a bin takes its share of that bin.
 class RowBands {
  public:
-  RowBands(int rows, int bins, double binHz, double lowHz, double highHz) : bins_(bins), prefix_(static_cast<std::size_t>(bins) + 1) {
+  RowBands(int rows, int bins, double binHz, double lowHz, double highHz)
+      : bins_(bins), prefix_(static_cast<std::size_t>(bins) + 1) {
     edges_.resize(static_cast<std::size_t>(rows) + 1);
     for (int r = 0; r <= rows; ++r) {
       const double hz = lowHz * std::pow(highHz / lowHz, static_cast<double>(r) / rows);
-      edges_[static_cast<std::size_t>(r)] = hz / binHz + 0.5;  // in bins from the lower edge of bin 0
+      edges_[static_cast<std::size_t>(r)] =
+          hz / binHz + 0.5;  // in bins from the lower edge of bin 0
     }
   }
 
   void Add(const std::vector<double>& power, double* rowsOut) {
     prefix_[0] = 0.0;
-    for (int j = 0; j < bins_; ++j) prefix_[static_cast<std::size_t>(j) + 1] = prefix_[static_cast<std::size_t>(j)] + power[static_cast<std::size_t>(j)];
+    for (int j = 0; j < bins_; ++j)
+      prefix_[static_cast<std::size_t>(j) + 1] =
+          prefix_[static_cast<std::size_t>(j)] + power[static_cast<std::size_t>(j)];
     double below = Cumulative(edges_[0], power);
     for (std::size_t r = 0; r + 1 < edges_.size(); ++r) {
       const double above = Cumulative(edges_[r + 1], power);
@@ -103,8 +111,8 @@ std::optional<MapSize> ParseMapSize(std::string_view text) {
   const std::string_view h = text.substr(x + 1);
   const auto a = std::from_chars(w.data(), w.data() + w.size(), size.width);
   const auto b = std::from_chars(h.data(), h.data() + h.size(), size.height);
-  if (w.empty() || h.empty() || a.ec != std::errc() || a.ptr != w.data() + w.size() || b.ec != std::errc() ||
-      b.ptr != h.data() + h.size()) {
+  if (w.empty() || h.empty() || a.ec != std::errc() || a.ptr != w.data() + w.size() ||
+      b.ec != std::errc() || b.ptr != h.data() + h.size()) {
     return std::nullopt;
   }
   if (size.width < kMinMapWidth || size.width > kMaxMapWidth || size.height < kMinMapHeight ||
@@ -138,13 +146,15 @@ MapCells MeasureSeparation(const MapJob& job, int columns, int rows) {
   const int size = MapWindowSize(rate);
   // A quarter window apart, closer when the file is short, so that every
   // column gets at least two frames.
-  const int hop = static_cast<int>(std::clamp<std::int64_t>(job.frames / (2 * columns), 1, size / 4));
+  const int hop =
+      static_cast<int>(std::clamp<std::int64_t>(job.frames / (2 * columns), 1, size / 4));
   const std::int64_t steps = (job.frames + hop - 1) / hop;
 
   SlidingWindow in(job.input, job.startFrame, job.frames, size);
   SlidingWindow out(job.output, 0, job.frames, size);
   ShortTimePower spectrum(size);
-  RowBands bands(rows, spectrum.Bins(), static_cast<double>(rate) / size, cells.lowHz, cells.highHz);
+  RowBands bands(rows, spectrum.Bins(), static_cast<double>(rate) / size, cells.lowHz,
+                 cells.highHz);
   std::vector<double> inRows(static_cast<std::size_t>(rows));
   std::vector<double> outRows(static_cast<std::size_t>(rows));
   std::vector<int> hits(static_cast<std::size_t>(columns), 0);
@@ -169,8 +179,10 @@ MapCells MeasureSeparation(const MapJob& job, int columns, int rows) {
   for (std::size_t c = 1; c < hits.size(); ++c) {
     if (hits[c] > 0) continue;
     for (std::size_t r = 0; r < static_cast<std::size_t>(rows); ++r) {
-      cells.input[r * static_cast<std::size_t>(columns) + c] = cells.input[r * static_cast<std::size_t>(columns) + c - 1];
-      cells.output[r * static_cast<std::size_t>(columns) + c] = cells.output[r * static_cast<std::size_t>(columns) + c - 1];
+      cells.input[r * static_cast<std::size_t>(columns) + c] =
+          cells.input[r * static_cast<std::size_t>(columns) + c - 1];
+      cells.output[r * static_cast<std::size_t>(columns) + c] =
+          cells.output[r * static_cast<std::size_t>(columns) + c - 1];
     }
   }
   return cells;

@@ -29,14 +29,14 @@ struct MapSize {
 std::optional<MapSize> ParseMapSize(std::string_view text);
 
 struct MapJob {
-  std::string input;           // the processed file
-  std::int64_t startFrame = 0; // where the processed excerpt began in it
-  std::int64_t frames = 0;     // the excerpt's length (= the output's)
-  std::string output;          // the aligned output
+  std::string input;            // the processed file
+  std::int64_t startFrame = 0;  // where the processed excerpt began in it
+  std::int64_t frames = 0;      // the excerpt's length (= the output's)
+  std::string output;           // the aligned output
   bool isolate = false;
-  bool refined = false;        // the output went through the refinement stage
+  bool refined = false;  // the output went through the refinement stage
   MapSize size;
-  std::string title;           // the first line of the picture
+  std::string title;  // the first line of the picture
 };
 
 // The window length of the short-time spectra at a sample rate: 4096 up to

@@ -13,18 +13,21 @@ ShortTimePower::ShortTimePower(int size) : size_(size) {
   const auto n = static_cast<std::size_t>(size);
   window_.resize(n);
   for (std::size_t i = 0; i < n; ++i) {
-    window_[i] = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(n));
+    window_[i] = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * static_cast<double>(i) /
+                                      static_cast<double>(n));
   }
   twiddles_.resize(n / 2);
   for (std::size_t i = 0; i < n / 2; ++i) {
-    twiddles_[i] = std::polar(1.0, -2.0 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(n));
+    twiddles_[i] =
+        std::polar(1.0, -2.0 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(n));
   }
   int bits = 0;
   while ((1 << bits) < size) ++bits;
   reversed_.resize(n);
   for (std::size_t i = 0; i < n; ++i) {
     std::uint32_t r = 0;
-    for (int b = 0; b < bits; ++b) r |= ((static_cast<std::uint32_t>(i) >> b) & 1u) << (bits - 1 - b);
+    for (int b = 0; b < bits; ++b)
+      r |= ((static_cast<std::uint32_t>(i) >> b) & 1u) << (bits - 1 - b);
     reversed_[i] = r;
   }
   data_.resize(n);

@@ -63,7 +63,8 @@ SpectralRefiner::SpectralRefiner(std::int64_t sampleRate, const RefineRecipe& re
   for (int s = 0; s < kSignals; ++s) {
     if (!needed_[s]) continue;
     for (int c = 0; c < 2; ++c) frames_[s][c].resize(n);
-    for (int c = 0; c < powerChannels_; ++c) powers_[s][c].resize(static_cast<std::size_t>(ring_) * bins);
+    for (int c = 0; c < powerChannels_; ++c)
+      powers_[s][c].resize(static_cast<std::size_t>(ring_) * bins);
     sums_[s].resize(bins);
   }
   transform_.resize(n + 2);
@@ -96,8 +97,8 @@ void SpectralRefiner::Reset() {
   queueCount_ = latency_;
 }
 
-void SpectralRefiner::Process(const float* input, const float* remove, const float* isolate, float* output,
-                              std::int64_t frames) {
+void SpectralRefiner::Process(const float* input, const float* remove, const float* isolate,
+                              float* output, std::int64_t frames) {
   const float* streams[kSignals] = {input, remove, isolate};
   const auto capacity = static_cast<std::int64_t>(queue_.size() / 2);
   std::int64_t done = 0;
@@ -170,7 +171,8 @@ void SpectralRefiner::Analyse() {
       RealFFT(transform_.data(), size_ / 2, 1);
       if (s == kInput) {
         std::copy(transform_.begin(), transform_.begin() + static_cast<std::ptrdiff_t>(n),
-                  spectra_[c].begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(frame % masked_) * n));
+                  spectra_[c].begin() +
+                      static_cast<std::ptrdiff_t>(static_cast<std::size_t>(frame % masked_) * n));
       }
       // Packed: DC at 0, Nyquist at 1, then re/im of bins 1 .. N/2 - 1.
       float* power = raw_[powerChannels_ == 1 ? 0 : c].data();
@@ -194,7 +196,8 @@ void SpectralRefiner::Analyse() {
   if (ready >= 0) Synthesise(ready);
 }
 
-void SpectralRefiner::Mask(const float* input, const float* remove, const float* isolate, float* gain) const {
+void SpectralRefiner::Mask(const float* input, const float* remove, const float* isolate,
+                           float* gain) const {
   const RefineRecipe& r = recipe_;
   if (r.constant) {
     std::fill(gain, gain + bins_, r.floor);

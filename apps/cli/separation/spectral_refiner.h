@@ -70,9 +70,9 @@ class SpectralRefiner {
   std::int32_t hop_;
   std::int32_t bins_;
   std::int32_t latency_;
-  std::int32_t ring_;     // frames of powers kept: 2 * smoothFrames + 1
-  std::int32_t masked_;   // input spectra kept: smoothFrames + 1
-  int powerChannels_;     // 1 when the channels share a mask
+  std::int32_t ring_;    // frames of powers kept: 2 * smoothFrames + 1
+  std::int32_t masked_;  // input spectra kept: smoothFrames + 1
+  int powerChannels_;    // 1 when the channels share a mask
   bool needed_[kSignals];
 
   std::vector<float> window_;     // analysis window

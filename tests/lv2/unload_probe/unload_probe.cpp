@@ -70,20 +70,24 @@ std::string UiLibrary(const char* lv2Path, std::string& bundle) {
 int ShowAndUnload(const std::string& library, const std::string& bundle, Display* display) {
   void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) return Fail(dlerror());
-  auto get = reinterpret_cast<const LV2UI_Descriptor* (*)(uint32_t)>(dlsym(handle, "lv2ui_descriptor"));
+  auto get =
+      reinterpret_cast<const LV2UI_Descriptor* (*)(uint32_t)>(dlsym(handle, "lv2ui_descriptor"));
   const LV2UI_Descriptor* descriptor = get != nullptr ? get(0) : nullptr;
   if (descriptor == nullptr) return Fail("the UI library has no descriptor");
-  const Window parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 800, 300, 0, 0, 0);
+  const Window parent =
+      XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 800, 300, 0, 0, 0);
   XMapWindow(display, parent);
   XSync(display, False);
   LV2_Feature parentFeature{LV2_UI__parent, reinterpret_cast<void*>(parent)};
   const LV2_Feature* features[] = {&parentFeature, nullptr};
   LV2UI_Widget widget = nullptr;
   LV2UI_Handle ui = descriptor->instantiate(
-      descriptor, kPluginUri, bundle.c_str(), [](LV2UI_Controller, uint32_t, uint32_t, uint32_t, const void*) {},
-      nullptr, &widget, features);
+      descriptor, kPluginUri, bundle.c_str(),
+      [](LV2UI_Controller, uint32_t, uint32_t, uint32_t, const void*) {}, nullptr, &widget,
+      features);
   if (ui == nullptr) return Fail("the UI could not be instantiated");
-  const auto* idle = static_cast<const LV2UI_Idle_Interface*>(descriptor->extension_data(LV2_UI__idleInterface));
+  const auto* idle =
+      static_cast<const LV2UI_Idle_Interface*>(descriptor->extension_data(LV2_UI__idleInterface));
   for (int i = 0; i < 25; ++i) {
     if (idle != nullptr) idle->idle(ui);
     usleep(20000);
@@ -133,7 +137,8 @@ int main(int argc, char** argv) {
 
   // The host goes on: the fonts it held, and fontconfig as a whole.
   FcChar8* family = nullptr;
-  if (FcPatternGetString(held->fonts[0], FC_FAMILY, 0, &family) != FcResultMatch || family == nullptr) {
+  if (FcPatternGetString(held->fonts[0], FC_FAMILY, 0, &family) != FcResultMatch ||
+      family == nullptr) {
     return Fail("a font the host held lost its family");
   }
   const std::string heldFamily = reinterpret_cast<const char*>(family);

@@ -12,7 +12,7 @@
 #include "corvane/CorvaneX20.h"
 
 #ifndef CORVANE_PROBE_LINKED
-#include <dlfcn.h>
+#  include <dlfcn.h>
 #endif
 
 namespace {
@@ -61,9 +61,9 @@ int main(int argc, char** argv) {
 #ifdef CORVANE_PROBE_LINKED
   (void)argc;
   (void)argv;
-  x = {&DelphiEffectName, &DelphiGetEditorSize, &DelphiCreateEffect, &DelphiSetInputFormat,
-       &DelphiSetParameter, &DelphiStartTransform, &DelphiTransformInPlace, &DelphiStopTransform,
-       &DelphiFreeEffect};
+  x = {&DelphiEffectName,       &DelphiGetEditorSize, &DelphiCreateEffect,
+       &DelphiSetInputFormat,   &DelphiSetParameter,  &DelphiStartTransform,
+       &DelphiTransformInPlace, &DelphiStopTransform, &DelphiFreeEffect};
   return Use(x);
 #else
   if (argc < 2) return 1;
@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   auto bind = [library](auto& f, const char* symbol) {
-    f = reinterpret_cast<std::remove_reference_t<decltype(f)>>(dlsym(library, symbol));
+    f = reinterpret_cast<std::remove_reference_t<decltype(f)> >(dlsym(library, symbol));
     return f != nullptr;
   };
   if (!bind(x.name, "DelphiEffectName") || !bind(x.editorSize, "DelphiGetEditorSize") ||

@@ -37,9 +37,7 @@ void THeadlessWindow::Pointer(TPointerAction action, TMouseButton button, int x,
       buttons_ |= bit;
       form_.PointerDown(button, buttons_, x, y);
       break;
-    case TPointerAction::Move:
-      form_.PointerMove(buttons_, x, y);
-      break;
+    case TPointerAction::Move: form_.PointerMove(buttons_, x, y); break;
     case TPointerAction::Release:
       buttons_ &= ~bit;
       form_.PointerUp(button, buttons_, x, y);

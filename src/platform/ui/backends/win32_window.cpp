@@ -28,8 +28,9 @@ HWND AsWindow(void* w) { return static_cast<HWND>(w); }
 // statically): the window class belongs to it.
 HINSTANCE ThisModule() {
   HMODULE module = nullptr;
-  GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                     reinterpret_cast<LPCWSTR>(&ThisModule), &module);
+  GetModuleHandleExW(
+      GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+      reinterpret_cast<LPCWSTR>(&ThisModule), &module);
   return module;
 }
 
@@ -90,7 +91,9 @@ TShiftState Modifiers(WPARAM wParam) {
 }
 
 // 0x00BBGGRR (TColor) to 0x00RRGGBB (DIB).
-std::uint32_t DibPixel(std::uint32_t c) { return ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu); }
+std::uint32_t DibPixel(std::uint32_t c) {
+  return ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
+}
 
 }  // namespace
 
@@ -145,8 +148,8 @@ bool TWin32Window::MakeWindow(void* parent) {
   if (form_.Visible()) style |= WS_VISIBLE;
   if (!form_.Enabled()) style |= WS_DISABLED;
   threadId_ = GetCurrentThreadId();
-  HWND hwnd = CreateWindowExW(0, kClassName, L"Corvane", style, form_.Left(), form_.Top(), width, height,
-                              AsWindow(parent), nullptr, ThisModule(), this);
+  HWND hwnd = CreateWindowExW(0, kClassName, L"Corvane", style, form_.Left(), form_.Top(), width,
+                              height, AsWindow(parent), nullptr, ThisModule(), this);
   if (hwnd == nullptr) return false;
   window_.store(hwnd);
   handle_ = reinterpret_cast<std::intptr_t>(hwnd);
@@ -159,7 +162,8 @@ bool TWin32Window::MakeWindow(void* parent) {
 }
 
 void TWin32Window::ReleaseDrawing() {
-  if (memoryDc_ != nullptr && previousBitmap_ != nullptr) SelectObject(static_cast<HDC>(memoryDc_), previousBitmap_);
+  if (memoryDc_ != nullptr && previousBitmap_ != nullptr)
+    SelectObject(static_cast<HDC>(memoryDc_), previousBitmap_);
   previousBitmap_ = nullptr;
   if (dib_ != nullptr) DeleteObject(static_cast<HBITMAP>(dib_));
   dib_ = nullptr;
@@ -250,11 +254,20 @@ void TWin32Window::Pointer(unsigned message, std::uintptr_t wParam, std::intptr_
   bool down = false;
   switch (message) {
     case WM_LBUTTONDOWN: down = true; [[fallthrough]];
-    case WM_LBUTTONUP: button = TMouseButton::Left; bit = ssLeft; break;
+    case WM_LBUTTONUP:
+      button = TMouseButton::Left;
+      bit = ssLeft;
+      break;
     case WM_RBUTTONDOWN: down = true; [[fallthrough]];
-    case WM_RBUTTONUP: button = TMouseButton::Right; bit = ssRight; break;
+    case WM_RBUTTONUP:
+      button = TMouseButton::Right;
+      bit = ssRight;
+      break;
     case WM_MBUTTONDOWN: down = true; [[fallthrough]];
-    case WM_MBUTTONUP: button = TMouseButton::Middle; bit = ssMiddle; break;
+    case WM_MBUTTONUP:
+      button = TMouseButton::Middle;
+      bit = ssMiddle;
+      break;
     default: break;  // WM_MOUSEMOVE
   }
   const TShiftState modifiers = Modifiers(wParam);
@@ -277,7 +290,8 @@ void TWin32Window::Pointer(unsigned message, std::uintptr_t wParam, std::intptr_
   }
 }
 
-std::intptr_t TWin32Window::OnMessage(void* hwnd, unsigned message, std::uintptr_t wParam, std::intptr_t lParam) {
+std::intptr_t TWin32Window::OnMessage(void* hwnd, unsigned message, std::uintptr_t wParam,
+                                      std::intptr_t lParam) {
   ApplyFloatingPointMask();
   HWND w = AsWindow(hwnd);
   try {
@@ -287,19 +301,16 @@ std::intptr_t TWin32Window::OnMessage(void* hwnd, unsigned message, std::uintptr
         form_.RunPendingTasks();
         Sync();
         return 0;
-      case kDestroy:
-        DestroyWindow(w);
-        return 0;
-      case WM_ERASEBKGND:
-        return 1;  // every pixel comes from the form
+      case kDestroy: DestroyWindow(w); return 0;
+      case WM_ERASEBKGND: return 1;  // every pixel comes from the form
       case WM_PAINT: {
         Sync();
         PAINTSTRUCT paint;
         HDC dc = BeginPaint(w, &paint);
         if (dc != nullptr) {
           const RECT& r = paint.rcPaint;
-          BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, static_cast<HDC>(memoryDc_), r.left, r.top,
-                 SRCCOPY);
+          BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, static_cast<HDC>(memoryDc_),
+                 r.left, r.top, SRCCOPY);
         }
         EndPaint(w, &paint);
         return 0;
@@ -336,8 +347,7 @@ std::intptr_t TWin32Window::OnMessage(void* hwnd, unsigned message, std::uintptr
         window_.store(nullptr);
         buttons_ = 0;
         return DefWindowProcW(w, message, wParam, lParam);
-      default:
-        break;
+      default: break;
     }
   } catch (...) {
     ReportDiagnostic("the editor window failed to handle a message");

@@ -61,7 +61,8 @@ class TWin32Window : public TWindowBackend {
 
   // One message of the window (an HWND), from its window procedure.
   // Window thread.
-  std::intptr_t OnMessage(void* hwnd, unsigned message, std::uintptr_t wParam, std::intptr_t lParam);
+  std::intptr_t OnMessage(void* hwnd, unsigned message, std::uintptr_t wParam,
+                          std::intptr_t lParam);
 
  private:
   explicit TWin32Window(TForm& form);
@@ -84,7 +85,7 @@ class TWin32Window : public TWindowBackend {
   void* previousBitmap_ = nullptr;      // HGDIOBJ
   std::uint32_t* dibPixels_ = nullptr;  // top-down, 0x00RRGGBB
   bool classHeld_ = false;
-  unsigned buttons_ = 0;                // TShiftState bits of the buttons held
+  unsigned buttons_ = 0;  // TShiftState bits of the buttons held
   int lastX_ = 0;
   int lastY_ = 0;
   std::atomic<bool> wakePosted_{false};

@@ -114,6 +114,8 @@ int TX11Connection::SyncErrors() {
   return errors_.exchange(0);
 }
 
-void TX11Connection::OnLost(Display*, void* self) { static_cast<TX11Connection*>(self)->lost_.store(true); }
+void TX11Connection::OnLost(Display*, void* self) {
+  static_cast<TX11Connection*>(self)->lost_.store(true);
+}
 
 }  // namespace corvane::platform

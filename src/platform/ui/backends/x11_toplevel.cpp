@@ -22,27 +22,31 @@ struct TX11TopLevel::TState {
   bool gone = false;
 };
 
-std::unique_ptr<TX11TopLevel> TX11TopLevel::Open(const std::string& title, int width, int height, std::string* why) {
+std::unique_ptr<TX11TopLevel> TX11TopLevel::Open(const std::string& title, int width, int height,
+                                                 std::string* why) {
   auto state = std::make_unique<TState>();
   state->connection = TX11Connection::Open();
   if (!state->connection) {
     if (why != nullptr) {
       const char* name = std::getenv("DISPLAY");
       *why = std::string("there is no X display to open a window on (DISPLAY is ") +
-             (name != nullptr && *name != '\0' ? std::string("\"") + name + "\"" : std::string("not set")) + ")";
+             (name != nullptr && *name != '\0' ? std::string("\"") + name + "\""
+                                               : std::string("not set")) +
+             ")";
     }
     return nullptr;
   }
   state->display = state->connection->Get();
   Display* display = state->display;
   const int screen = DefaultScreen(display);
-  state->window = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, static_cast<unsigned>(width),
-                                      static_cast<unsigned>(height), 0, BlackPixel(display, screen),
-                                      BlackPixel(display, screen));
+  state->window = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0,
+                                      static_cast<unsigned>(width), static_cast<unsigned>(height),
+                                      0, BlackPixel(display, screen), BlackPixel(display, screen));
   XStoreName(display, state->window, title.c_str());
   const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
-  XChangeProperty(display, state->window, XInternAtom(display, "_NET_WM_NAME", False), utf8, 8, PropModeReplace,
-                  reinterpret_cast<const unsigned char*>(title.data()), static_cast<int>(title.size()));
+  XChangeProperty(display, state->window, XInternAtom(display, "_NET_WM_NAME", False), utf8, 8,
+                  PropModeReplace, reinterpret_cast<const unsigned char*>(title.data()),
+                  static_cast<int>(title.size()));
   XClassHint classHint;
   classHint.res_name = const_cast<char*>("corvane");
   classHint.res_class = const_cast<char*>("Corvane");

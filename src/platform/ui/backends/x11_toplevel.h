@@ -19,7 +19,8 @@ class TX11TopLevel {
   // Opens the display ($DISPLAY) and maps the window; null, with the
   // reason in `why`, when no display can be opened. Errors on this
   // connection are counted, never fatal.
-  static std::unique_ptr<TX11TopLevel> Open(const std::string& title, int width, int height, std::string* why);
+  static std::unique_ptr<TX11TopLevel> Open(const std::string& title, int width, int height,
+                                            std::string* why);
   // Destroys the window (unless it is gone already) and closes the
   // connection.
   ~TX11TopLevel();

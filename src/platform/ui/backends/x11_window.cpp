@@ -41,9 +41,18 @@ TShiftState ModifierShift(unsigned state) {
 // pointer input for the controls.
 bool MapButton(unsigned button, TMouseButton& b, TShiftState& bit) {
   switch (button) {
-    case Button1: b = TMouseButton::Left; bit = ssLeft; return true;
-    case Button2: b = TMouseButton::Middle; bit = ssMiddle; return true;
-    case Button3: b = TMouseButton::Right; bit = ssRight; return true;
+    case Button1:
+      b = TMouseButton::Left;
+      bit = ssLeft;
+      return true;
+    case Button2:
+      b = TMouseButton::Middle;
+      bit = ssMiddle;
+      return true;
+    case Button3:
+      b = TMouseButton::Right;
+      bit = ssRight;
+      return true;
     default: return false;
   }
 }
@@ -57,7 +66,8 @@ std::unique_ptr<TWindowBackend> TX11Window::Create(TForm& form, std::intptr_t pa
   std::unique_ptr<TX11Connection> connection = TX11Connection::Open();
   if (!connection) return nullptr;
   std::unique_ptr<TX11Window> window(new TX11Window(form, std::move(connection)));
-  if (window->wakeRead_ < 0 || !window->MakeWindow(static_cast<unsigned long>(parent))) return nullptr;
+  if (window->wakeRead_ < 0 || !window->MakeWindow(static_cast<unsigned long>(parent)))
+    return nullptr;
   return window;
 }
 
@@ -92,7 +102,8 @@ bool TX11Window::MakeWindow(unsigned long parent) {
   const bool parentVisualWorks = depth == 24 && visual->c_class == TrueColor;
   if (!parentVisualWorks) {
     XVisualInfo info;
-    if (XMatchVisualInfo(d, XScreenNumberOfScreen(parentAttributes.screen), 24, TrueColor, &info) == 0) {
+    if (XMatchVisualInfo(d, XScreenNumberOfScreen(parentAttributes.screen), 24, TrueColor, &info) ==
+        0) {
       return false;
     }
     visual = info.visual;
@@ -104,7 +115,8 @@ bool TX11Window::MakeWindow(unsigned long parent) {
   if (!format_.Usable()) return false;
 
   XSetWindowAttributes attributes{};
-  attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | StructureNotifyMask;
+  attributes.event_mask =
+      ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | StructureNotifyMask;
   attributes.background_pixmap = None;  // the surface paints every pixel
   attributes.border_pixel = 0;
   unsigned long mask = CWEventMask | CWBackPixmap | CWBorderPixel;
@@ -113,24 +125,27 @@ bool TX11Window::MakeWindow(unsigned long parent) {
     attributes.colormap = colormap_;
     mask |= CWColormap;
   }
-  window_ = XCreateWindow(d, parent, form_.Left(), form_.Top(), static_cast<unsigned>(form_.ClientWidth()),
-                          static_cast<unsigned>(form_.ClientHeight()), 0, depth, InputOutput, visual, mask,
-                          &attributes);
+  window_ = XCreateWindow(d, parent, form_.Left(), form_.Top(),
+                          static_cast<unsigned>(form_.ClientWidth()),
+                          static_cast<unsigned>(form_.ClientHeight()), 0, depth, InputOutput,
+                          visual, mask, &attributes);
   gc_ = XCreateGC(d, window_, 0, nullptr);
   image_ = XCreateImage(d, visual, static_cast<unsigned>(depth), ZPixmap, 0, nullptr,
-                        static_cast<unsigned>(form_.ClientWidth()), static_cast<unsigned>(form_.ClientHeight()), 32,
-                        0);
+                        static_cast<unsigned>(form_.ClientWidth()),
+                        static_cast<unsigned>(form_.ClientHeight()), 32, 0);
   if (connection_->SyncErrors() != 0 || image_ == nullptr) {
     DestroyWindow();
     return false;
   }
-  imageData_.assign(static_cast<std::size_t>(image_->bytes_per_line) * static_cast<std::size_t>(form_.ClientHeight()),
+  imageData_.assign(static_cast<std::size_t>(image_->bytes_per_line) *
+                        static_cast<std::size_t>(form_.ClientHeight()),
                     0);
   image_->data = imageData_.data();
   // Whole 32-bit pixels are written in this machine's byte order; Xlib
   // swaps them on the way if the server wants the other one.
   fastImage_ = image_->bits_per_pixel == 32;
-  if (fastImage_) image_->byte_order = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
+  if (fastImage_)
+    image_->byte_order = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
 
   if (form_.Visible()) {
     XMapWindow(d, window_);
@@ -220,7 +235,8 @@ void TX11Window::Run() {
       // date before a batch of input. A batch is bounded, so that however
       // fast input arrives the tasks and the painting get their turns.
       form_.Update();
-      for (int budget = kEventsPerTurn; budget > 0 && !connection_->Lost() && XPending(d) > 0; --budget) {
+      for (int budget = kEventsPerTurn; budget > 0 && !connection_->Lost() && XPending(d) > 0;
+           --budget) {
         XEvent event;
         XNextEvent(d, &event);
         Dispatch(event);
@@ -289,8 +305,7 @@ void TX11Window::Dispatch(XEvent& event) {
     case DestroyNotify:
       if (event.xdestroywindow.window == window_) windowGone_ = true;
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

@@ -29,7 +29,8 @@ void TBitmap::SetSize(int width, int height) {
   width = std::max(width, 0);
   height = std::max(height, 0);
   if (width == width_ && height == height_) return;
-  std::vector<TColor> next(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), kWhite);
+  std::vector<TColor> next(static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
+                           kWhite);
   const int w = std::min(width, width_);
   const int h = std::min(height, height_);
   for (int y = 0; y < h; ++y) {
@@ -43,13 +44,14 @@ void TBitmap::SetSize(int width, int height) {
 
 TColor TBitmap::Pixel(int x, int y) const {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return kNoPixel;
-  return pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)];
+  return pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
+                 static_cast<std::size_t>(x)];
 }
 
 void TBitmap::SetPixel(int x, int y, TColor c) {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
-  pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)] =
-      c & 0xFFFFFF;
+  pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
+          static_cast<std::size_t>(x)] = c & 0xFFFFFF;
 }
 
 void TBitmap::Fill(TColor c) { std::fill(pixels_.begin(), pixels_.end(), c & 0xFFFFFF); }

@@ -119,7 +119,8 @@ void TCanvas::RoundRect(int left, int top, int right, int bottom, int ew, int eh
   for (int y = top; y < bottom; ++y) {
     for (int x = left; x < right; ++x) {
       if (!inside(x, y)) continue;
-      const bool edge = !inside(x - 1, y) || !inside(x + 1, y) || !inside(x, y - 1) || !inside(x, y + 1);
+      const bool edge =
+          !inside(x - 1, y) || !inside(x + 1, y) || !inside(x, y - 1) || !inside(x, y + 1);
       if (edge) {
         Put(x, y, pen_.color);
       } else if (brush_.style == TBrushStyle::Solid) {

@@ -42,7 +42,8 @@ class TCanvas {
   // everything outside clip (in the bitmap's coordinates) left alone. A
   // null target makes every drawing operation do nothing. With a damage
   // list, what each operation writes is added to it.
-  void Bind(TBitmap* target, TPoint origin, std::optional<TRect> clip, TDamageList* damage = nullptr);
+  void Bind(TBitmap* target, TPoint origin, std::optional<TRect> clip,
+            TDamageList* damage = nullptr);
   TBitmap* Target() const { return target_; }
 
   TPen& Pen() { return pen_; }

@@ -9,7 +9,8 @@ namespace corvane::platform {
 namespace {
 
 std::int64_t Area(const TRect& r) {
-  return r.Empty() ? 0 : static_cast<std::int64_t>(r.Width()) * static_cast<std::int64_t>(r.Height());
+  return r.Empty() ? 0
+                   : static_cast<std::int64_t>(r.Width()) * static_cast<std::int64_t>(r.Height());
 }
 
 bool Inside(const TRect& inner, const TRect& outer) {
@@ -41,7 +42,8 @@ void TDamageList::Add(const TRect& r) {
     std::int64_t bestGrowth = std::numeric_limits<std::int64_t>::max();
     for (std::size_t i = 0; i < rects_.size(); ++i) {
       for (std::size_t j = i + 1; j < rects_.size(); ++j) {
-        const std::int64_t growth = Area(rects_[i].Union(rects_[j])) - Area(rects_[i]) - Area(rects_[j]);
+        const std::int64_t growth =
+            Area(rects_[i].Union(rects_[j])) - Area(rects_[i]) - Area(rects_[j]);
         if (growth < bestGrowth) {
           bestGrowth = growth;
           bestI = i;
@@ -85,7 +87,8 @@ std::vector<TRect> TDamageList::Take() {
 }
 
 bool TDamageList::Covers(int x, int y) const {
-  return std::any_of(rects_.begin(), rects_.end(), [x, y](const TRect& r) { return r.Contains(x, y); });
+  return std::any_of(rects_.begin(), rects_.end(),
+                     [x, y](const TRect& r) { return r.Contains(x, y); });
 }
 
 }  // namespace corvane::platform

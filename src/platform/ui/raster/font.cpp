@@ -11,7 +11,9 @@ std::atomic<int> gPixelsPerInch{96};
 
 int ScreenPixelsPerInch() { return gPixelsPerInch.load(std::memory_order_relaxed); }
 
-void SetScreenPixelsPerInch(int ppi) { gPixelsPerInch.store(ppi > 0 ? ppi : 96, std::memory_order_relaxed); }
+void SetScreenPixelsPerInch(int ppi) {
+  gPixelsPerInch.store(ppi > 0 ? ppi : 96, std::memory_order_relaxed);
+}
 
 int TFont::Size() const {
   if (height == 0) return 8;
@@ -19,6 +21,8 @@ int TFont::Size() const {
   return RoundToInt(pixels * 72.0 / ScreenPixelsPerInch());
 }
 
-void TFont::SetSize(int points) { height = -RoundToInt(points * static_cast<double>(ScreenPixelsPerInch()) / 72.0); }
+void TFont::SetSize(int points) {
+  height = -RoundToInt(points * static_cast<double>(ScreenPixelsPerInch()) / 72.0);
+}
 
 }  // namespace corvane::platform

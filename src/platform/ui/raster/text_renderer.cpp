@@ -38,7 +38,8 @@ class TFaceCache {
     const int upem = face->units_per_EM > 0 ? face->units_per_EM : 2048;
     int winAscent = 0;
     int winDescent = 0;
-    if (auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2)); os2 && os2->version != 0xFFFF) {
+    if (auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+        os2 && os2->version != 0xFFFF) {
       winAscent = os2->usWinAscent;
       winDescent = os2->usWinDescent;
     }
@@ -78,7 +79,8 @@ class TFaceCache {
     if (auto it = faces_.find(key); it != faces_.end()) return it->second;
     FT_Face face = nullptr;
     const std::string file = FontFileFor(name, bold);
-    if (library_ && !file.empty() && FT_New_Face(library_, file.c_str(), 0, &face) != 0) face = nullptr;
+    if (library_ && !file.empty() && FT_New_Face(library_, file.c_str(), 0, &face) != 0)
+      face = nullptr;
     faces_[key] = face;
     return face;
   }
@@ -184,7 +186,8 @@ TTextExtent MeasureText(const TFont& font, std::string_view text) {
   return extent;
 }
 
-void RasteriseText(const TFont& font, std::string_view text, const std::function<void(int, int)>& plot) {
+void RasteriseText(const TFont& font, std::string_view text,
+                   const std::function<void(int, int)>& plot) {
   TFaceCache& cache = TFaceCache::Instance();
   std::lock_guard<std::mutex> guard(cache.Lock());
   int ascent = 0;

@@ -32,7 +32,8 @@ TTextExtent MeasureText(const TFont& font, std::string_view text);
 
 // Calls plot(x, y) for every pixel of the text, with the cell's top-left
 // corner at (0, 0). Any thread.
-void RasteriseText(const TFont& font, std::string_view text, const std::function<void(int, int)>& plot);
+void RasteriseText(const TFont& font, std::string_view text,
+                   const std::function<void(int, int)>& plot);
 
 // The font file that a face name and weight resolve to; empty when
 // fontconfig finds nothing. Any thread.

@@ -34,7 +34,8 @@ class TGdiFont {
  public:
   explicit TGdiFont(const TFont& font) {
     LOGFONTW logFont{};
-    logFont.lfHeight = font.height != 0 ? font.height : -RoundToInt(8.0 * ScreenPixelsPerInch() / 72.0);
+    logFont.lfHeight =
+        font.height != 0 ? font.height : -RoundToInt(8.0 * ScreenPixelsPerInch() / 72.0);
     logFont.lfWeight = font.bold ? FW_BOLD : FW_NORMAL;
     logFont.lfCharSet = DEFAULT_CHARSET;
     logFont.lfOutPrecision = OUT_DEFAULT_PRECIS;
@@ -80,7 +81,8 @@ class TGdiFont {
 
   // Calls plot(x, y) for every pixel TextOut lights for the text, with the
   // cell's top-left corner at (0, 0). `extent` is the text's Advance.
-  void Draw(const std::wstring& text, const TTextExtent& extent, const std::function<void(int, int)>& plot) const {
+  void Draw(const std::wstring& text, const TTextExtent& extent,
+            const std::function<void(int, int)>& plot) const {
     if (!Ready() || text.empty() || extent.height <= 0) return;
     // A margin on every side takes the parts of glyphs that reach beyond
     // their advance or their cell (overhangs, and the extra width of a face
@@ -140,7 +142,8 @@ TTextExtent MeasureText(const TFont& font, std::string_view text) {
   return extent;
 }
 
-void RasteriseText(const TFont& font, std::string_view text, const std::function<void(int, int)>& plot) {
+void RasteriseText(const TFont& font, std::string_view text,
+                   const std::function<void(int, int)>& plot) {
   const std::wstring wide = Wide(text);
   const TGdiFont gdi(font);
   gdi.Draw(wide, gdi.Advance(wide), plot);

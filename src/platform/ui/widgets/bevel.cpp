@@ -41,9 +41,7 @@ void TBevel::Paint() {
     fill({r.right - 1, r.top, r.right, r.bottom}, b);
   };
   switch (shape_) {
-    case TBevelShape::Box:
-      outline({0, 0, w, h}, first, second);
-      break;
+    case TBevelShape::Box: outline({0, 0, w, h}, first, second); break;
     case TBevelShape::Frame:
       // The second outline first, so that the first stays whole where the
       // two cross.
@@ -66,8 +64,7 @@ void TBevel::Paint() {
       fill({w - 2, 0, w - 1, h}, first);
       fill({w - 1, 0, w, h}, second);
       break;
-    case TBevelShape::Spacer:
-      break;
+    case TBevelShape::Spacer: break;
   }
 }
 

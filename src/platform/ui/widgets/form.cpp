@@ -39,7 +39,9 @@ void SetWindowBackendFactory(WindowBackendFactory factory) { gFactory.store(fact
 WindowBackendFactory GetWindowBackendFactory() { return gFactory.load(); }
 
 TForm::TForm(int clientWidth, int clientHeight)
-    : TSurface(nullptr, clientWidth, clientHeight), clientWidth_(clientWidth), clientHeight_(clientHeight) {}
+    : TSurface(nullptr, clientWidth, clientHeight),
+      clientWidth_(clientWidth),
+      clientHeight_(clientHeight) {}
 
 TForm::~TForm() {
   // The window goes first, so that nothing presents a half-destroyed form.

@@ -11,11 +11,10 @@
 // that never had a backend has none and belongs to whichever thread calls
 // it (the host makes those calls one at a time). The TEditorWindow members
 // may be called from any thread: called elsewhere, they hand their work to
-// the window thread through the form's task queue (Post, Send). A threaded backend's thread runs the
-// queue as soon as it is woken; a headless form's queue runs at the next
-// call its window thread makes into the form (a task posted from the
-// window thread itself runs at once). Every other member is for the window
-// thread only.
+// the window thread through the form's task queue (Post, Send). A threaded backend's thread runs
+// the queue as soon as it is woken; a headless form's queue runs at the next call its window thread
+// makes into the form (a task posted from the window thread itself runs at once). Every other
+// member is for the window thread only.
 #pragma once
 
 #include <atomic>

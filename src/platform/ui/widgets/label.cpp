@@ -51,11 +51,8 @@ void TLabel::FitToText() {
   const TTextExtent e = MeasureText(Font(), caption_);
   int left = Left();
   switch (alignment_) {
-    case TAlignment::LeftJustify:
-      break;
-    case TAlignment::RightJustify:
-      left += Width() - e.width;
-      break;
+    case TAlignment::LeftJustify: break;
+    case TAlignment::RightJustify: left += Width() - e.width; break;
     case TAlignment::Center:
       // Halving towards zero: a caption that grows and shrinks back by the
       // same amount returns to where it started.

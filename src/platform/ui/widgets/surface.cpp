@@ -30,10 +30,13 @@ void TSurface::SetColor(TColor c) {
 
 void TSurface::SetFont(const TFont& font) {
   font_ = font;
-  for (TGraphicControl* child : std::vector<TGraphicControl*>(children_)) child->ParentFontChanged(font_);
+  for (TGraphicControl* child : std::vector<TGraphicControl*>(children_))
+    child->ParentFontChanged(font_);
 }
 
-void TSurface::InvalidateRect(const TRect& r) { invalid_.Add(r.Intersect({0, 0, Width(), Height()})); }
+void TSurface::InvalidateRect(const TRect& r) {
+  invalid_.Add(r.Intersect({0, 0, Width(), Height()}));
+}
 
 void TSurface::AddDamage(const TRect& r) { damage_.Add(r.Intersect({0, 0, Width(), Height()})); }
 
@@ -86,7 +89,8 @@ void TSurface::MouseMove(TShiftState shift, int x, int y) {
 void TSurface::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
   TGraphicControl* target = capture_ ? capture_ : ControlAt(x, y);
   if (button == TMouseButton::Left) capture_ = nullptr;
-  if (target && target->Enabled()) target->MouseUp(button, shift, x - target->Left(), y - target->Top());
+  if (target && target->Enabled())
+    target->MouseUp(button, shift, x - target->Left(), y - target->Top());
 }
 
 void TSurface::ReleaseCapture() {
@@ -97,7 +101,8 @@ void TSurface::ReleaseCapture() {
 }
 
 void TSurface::InsertChild(TGraphicControl* child) {
-  if (std::find(children_.begin(), children_.end(), child) == children_.end()) children_.push_back(child);
+  if (std::find(children_.begin(), children_.end(), child) == children_.end())
+    children_.push_back(child);
 }
 
 void TSurface::RemoveChild(TGraphicControl* child) {
