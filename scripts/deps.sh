@@ -26,6 +26,7 @@ packages=(
   libx11-dev lv2-dev xvfb xauth
   libxtst-dev xdotool imagemagick
   liblilv-dev lilv-utils sordi jalv jackd2 libsuil-0-0
+  clang-format-14
 )
 # The collection's tools and the library recipes' tests (tools/): Python
 # with numpy, scipy, soundfile, mir_eval and PIL, fluidsynth with a small
