@@ -116,8 +116,8 @@ def text_areas(layout_source):
         # renderer.
         spare = max(0, 7 * len(words) - width) + 6
         boxes.append((left - spare, top - 2, left + width + spare, top + 13 + 3))
-    readout = re.search(r'\.name = "labLCDRange".*?\.left = (\d+), \.top = (\d+), \.width = (\d+),\s*\.height = (\d+)',
-                        text, re.S)
+    readout = re.search(r'\.name = "labLCDRange".*?\.left = (\d+),\s*\.top = (\d+),\s*\.width = (\d+),'
+                        r'\s*\.height = (\d+)', text, re.S)
     if readout:
         left, top, width, height = map(int, readout.groups())
         boxes.append((left - 2, top - 2, left + width + 2, top + height + 2))
